@@ -1,0 +1,84 @@
+// The dispatcher of the host DOS-services layer.
+#include "platform/dos/host_dos.h"
+
+#include "platform/dos/handlers.h"
+
+namespace tev::dos {
+namespace {
+
+class HostDosServices : public InterruptHandler {
+ public:
+  void Interrupt(std::uint8_t number, RegistersLong& r, bool) override {
+    if (number != kDosInterrupt) {
+      FailUnsupported(r);
+      return;
+    }
+    switch (High(r.ax)) {
+      case 0x0A:
+        HandleBufferedInput(r);
+        break;
+      case 0x0E:
+        HandleSelectDrive(r);
+        break;
+      case 0x19:
+        HandleGetCurrentDrive(r);
+        break;
+      case 0x1A:
+        HandleSetDta(r);
+        break;
+      case 0x1C:
+        HandleDriveAlloc(r);
+        break;
+      case 0x2E:
+        HandleSetVerify(r);
+        break;
+      case 0x2F:
+        HandleGetDta(r);
+        break;
+      case 0x30:
+        HandleGetVersion(r);
+        break;
+      case 0x36:
+        HandleFreeSpace(r);
+        break;
+      case 0x3B:
+        HandleChangeDir(r);
+        break;
+      case 0x40:
+        HandleWrite(r);
+        break;
+      case 0x43:
+        HandleFileAttributes(r);
+        break;
+      case 0x47:
+        HandleGetCurrentDir(r);
+        break;
+      case 0x4E:
+        HandleFindFirst(r);
+        break;
+      case 0x4F:
+        HandleFindNext(r);
+        break;
+      case 0x54:
+        HandleGetVerify(r);
+        break;
+      case 0x62:
+        HandleGetPsp(r);
+        break;
+      default:
+        FailUnsupported(r);
+        break;
+    }
+  }
+};
+
+}  // namespace
+
+InterruptHandler& HostDos() {
+  static HostDosServices services;
+  return services;
+}
+
+void FailUnsupported(RegistersLong& r) { Fail(r, kDosInvalidFunction); }
+
+}  // namespace tev::dos

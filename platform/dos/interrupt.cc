@@ -1,0 +1,41 @@
+// CallInterrupt: routes a register record to the installed handler.
+#include "platform/dos/host_dos.h"
+#include "platform/dos/memory.h"
+#include "platform/dos/registers.h"
+
+namespace tev::dos {
+namespace {
+InterruptHandler*& Installed() {
+  static InterruptHandler* handler = nullptr;
+  return handler;
+}
+InterruptHandler& Handler() {
+  InterruptHandler* handler = Installed();
+  return handler != nullptr ? *handler : HostDos();
+}
+}  // namespace
+
+void CallInterrupt(std::uint8_t number, const Registers& in, Registers& out) {
+  RegistersLong registers;
+  static_cast<Registers&>(registers) = in;
+  registers.ds = kLibraryDataSegment;
+  registers.es = kLibraryDataSegment;
+  Handler().Interrupt(number, registers, false);
+  out = registers;
+}
+
+void CallInterrupt(std::uint8_t number, const RegistersLong& in,
+                   RegistersLong& out) {
+  RegistersLong registers = in;
+  Handler().Interrupt(number, registers, true);
+  out = registers;
+}
+
+ScopedInterruptHandler::ScopedInterruptHandler(InterruptHandler& handler)
+    : previous_(Installed()) {
+  Installed() = &handler;
+}
+
+ScopedInterruptHandler::~ScopedInterruptHandler() { Installed() = previous_; }
+
+}  // namespace tev::dos

@@ -1,0 +1,25 @@
+// Raising errors, and the note that a host failure leaves for standard error.
+#include "platform/error.h"
+
+#include <utility>
+
+namespace tev {
+namespace {
+std::string& Note() {
+  static std::string note;
+  return note;
+}
+}  // namespace
+
+void Raise(int code) { throw Error(code); }
+
+void RaiseHostFailure(int code, std::string note) {
+  Note() = std::move(note);
+  throw Error(code);
+}
+
+const std::string& HostNote() { return Note(); }
+
+std::string TakeHostNote() { return std::exchange(Note(), std::string()); }
+
+}  // namespace tev
