@@ -78,5 +78,68 @@ TEST(Pcldump, ReportsAnOutputThatCannotBeWritten) {
   EXPECT_EQ(result.err, "pcldump: standard output: No space left on device\n");
 }
 
+// The dry run the manual describes: tev writes to a file, pcldump reads it.
+TEST(Pcldump, DecodesWhatTevSentToAFilePort) {
+  struct Case {
+    std::string variable;
+    std::vector<std::string> args;
+    std::string dump;
+  } cases[] = {
+      {"TEV_LPT1",
+       {"/TEST", "/FF", "/FEED:TRAY", "/DRAFT", "/CPI:17", "/LANDSCAPE",
+        "/RESET"},
+       "00000000  1B 45                    ESC E - printer reset\n"
+       "00000002  0D                       CR - carriage return\n"
+       "00000003  0A                       LF - line feed\n"
+       "00000004  1B 26 6C 31 4F           ESC &l1O - landscape\n"
+       "00000009  0D                       CR - carriage return\n"
+       "0000000A  0A                       LF - line feed\n"
+       "0000000B  1B 28 73 31 36 48        ESC (s16H - pitch 16 cpi\n"
+       "00000011  08                       BS - backspace\n"
+       "00000012  0D                       CR - carriage return\n"
+       "00000013  0D                       CR - carriage return\n"
+       "00000014  0A                       LF - line feed\n"
+       "00000015  1B 28 73 31 51           ESC (s1Q - draft\n"
+       "0000001A  08                       BS - backspace\n"
+       "0000001B  0D                       CR - carriage return\n"
+       "0000001C  0D                       CR - carriage return\n"
+       "0000001D  0A                       LF - line feed\n"
+       "0000001E  1B 26 6C 31 48           ESC &l1H - tray feed\n"
+       "00000023  0D                       CR - carriage return\n"
+       "00000024  0A                       LF - line feed\n"
+       "00000025  0C                       FF - form feed\n"
+       "00000026  0D                       CR - carriage return\n"
+       "00000027  0A                       LF - line feed\n"
+       "00000028  1B 7A                    ESC z - self test\n"
+       "0000002A  0D                       CR - carriage return\n"
+       "0000002B  0A                       LF - line feed\n"},
+      {"TEV_LPT2",
+       {"/PORT:LPT2", "/LQ"},
+       "00000000  1B 28 73 32 51           ESC (s2Q - letter quality\n"
+       "00000005  08                       BS - backspace\n"
+       "00000006  0D                       CR - carriage return\n"
+       "00000007  0A                       LF - line feed\n"
+       "00000008  0D                       CR - carriage return\n"
+       "00000009  0A                       LF - line feed\n"},
+      {"TEV_COM1",
+       {"/PORT:COM1", "/FEED:ENVELOPE", "/PORTRAIT"},
+       "00000000  1B 26 6C 30 4F           ESC &l0O - portrait\n"
+       "00000005  0D                       CR - carriage return\n"
+       "00000006  1B 26 6C 33 48           ESC &l3H - envelope feed\n"
+       "0000000B  0D                       CR - carriage return\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string job = dir.File("job.prn");
+    testing::ProcessOptions options = WithNullInput();
+    options.env = {{c.variable, job}};
+    auto run = RunProcess("tev", c.args, options);
+    ASSERT_EQ(run.status, 0) << c.variable << run.out << run.err;
+    auto dump = RunProcess("pcldump", {job}, WithNullInput());
+    EXPECT_EQ(dump.status, 0);
+    EXPECT_EQ(dump.out, c.dump) << c.variable;
+  }
+}
+
 }  // namespace
 }  // namespace tev
