@@ -1,7 +1,15 @@
 // The built tev run as a user runs it, with its ports backed by files:
 // console bytes with standard output redirected, bytes on the wire, exit
 // statuses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -162,6 +170,100 @@ TEST(TevConsole, HostileCommandLinesEndInAReport) {
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.status, c.status);
   }
+}
+
+struct TerminalRun {
+  int status = -1;
+  bool timed_out = false;
+  std::string screen;  // every byte tev wrote to the terminal
+};
+
+// Runs tev with standard output (and error) on a pseudo-terminal in raw
+// mode, so the bytes arrive as written; standard input is /dev/null, so no
+// key is ever awaited. Bounded by `timeout_ms`.
+TerminalRun RunTevOnTerminal(const TempDir& dir,
+                             const std::vector<std::string>& args,
+                             int timeout_ms = 10000) {
+  TerminalRun run;
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return run;
+  }
+  const std::string slave_name = ptsname(master);
+  const std::string tool = BuiltTool("tev");
+  const std::string lpt1 = "TEV_LPT1=" + dir.File("LPT1.prn");
+  pid_t pid = fork();
+  if (pid == 0) {
+    int slave = open(slave_name.c_str(), O_RDWR);
+    int null_input = open("/dev/null", O_RDONLY);
+    if (slave < 0 || null_input < 0) _exit(126);
+    termios mode;
+    tcgetattr(slave, &mode);
+    cfmakeraw(&mode);
+    tcsetattr(slave, TCSANOW, &mode);
+    dup2(null_input, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    dup2(slave, STDERR_FILENO);
+    putenv(const_cast<char*>(lpt1.c_str()));
+    std::vector<char*> argv = {const_cast<char*>(tool.c_str())};
+    for (const std::string& arg : args) {
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(tool.c_str(), argv.data());
+    _exit(127);
+  }
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  auto elapsed_ms = [&] {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000 +
+           (now.tv_nsec - start.tv_nsec) / 1000000;
+  };
+  int wait_status = 0;
+  bool exited = false;
+  while (true) {
+    pollfd ready = {master, POLLIN, 0};
+    if (poll(&ready, 1, 50) > 0 && (ready.revents & POLLIN)) {
+      char buffer[4096];
+      ssize_t got = read(master, buffer, sizeof buffer);
+      if (got > 0) {
+        run.screen.append(buffer, static_cast<std::size_t>(got));
+        continue;
+      }
+    }
+    // Read until the child is gone and nothing more is queued.
+    if (exited) break;
+    if (waitpid(pid, &wait_status, WNOHANG) == pid) {
+      exited = true;
+      continue;
+    }
+    if (elapsed_ms() > timeout_ms) {
+      run.timed_out = true;
+      kill(pid, SIGKILL);
+      waitpid(pid, &wait_status, 0);
+      break;
+    }
+  }
+  close(master);
+  if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
+  return run;
+}
+
+TEST(TevConsole, ReportOnATerminalClearsTheScreenFirst) {
+  TempDir dir;
+  TerminalRun run = RunTevOnTerminal(dir, {"/FEED:DRAWER"});
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 105);
+  EXPECT_EQ(run.screen,
+            "\x1b[H\x1b[2J" + Report("Illegal paper source: DRAWER"));
+
+  // The banner and the help are printed where the cursor stands.
+  run = RunTevOnTerminal(dir, {"/FF"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen, kBanner);
 }
 
 }  // namespace
