@@ -1,58 +1,86 @@
-// The host's port table: port names mapped to host devices and files.
-// (First cut: regular files only; devices follow.)
+// The host's port opener: finds a port's entry in the port table, opens the
+// host file, device or network printer there and picks the device kind.
+#include "platform/host_ports.h"
+
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "platform/error.h"
-#include "platform/ports.h"
+#include "platform/host_device.h"
+#include "platform/parallel_port.h"
+#include "platform/port_table.h"
+#include "platform/serial_port.h"
+#include "platform/socket_port.h"
 
 namespace tev {
 namespace {
 
-class FileDevice : public PortDevice {
- public:
-  explicit FileDevice(int fd) : fd_(fd) {}
-  ~FileDevice() override {
-    if (fd_ >= 0) close(fd_);
+std::string OpenFailureFix(const PortTarget& target, PortName port, int err) {
+  struct stat info;
+  switch (err) {
+    case EACCES:
+    case EPERM:
+      return PermissionFix(target.location);
+    case ENXIO:
+      if (stat(target.location.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+        return "no program is reading it";
+      }
+      return {};
+    case ENOENT:
+      if (target.from_environment) return {};
+      return "set " + std::string(PortVariable(port)) +
+             " to the printer's device, a file or socket://HOST[:PORT]";
+    default:
+      return {};
   }
-  void Write(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      ssize_t n = write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) Raise(kErrorDeviceIo);
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
-  void Close() override {
-    int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) Raise(kErrorDeviceIo);
-  }
-
- private:
-  int fd_;
-};
+}
 
 class HostPorts : public PortOpener {
  public:
   std::unique_ptr<PortDevice> Open(PortName port) override {
-    static constexpr const char* kVariables[] = {
-        "TEV_LPT1", "TEV_LPT1", "TEV_LPT2", "TEV_LPT3",
-        "TEV_COM1", "TEV_COM2", "TEV_COM3", "TEV_COM4"};
-    const char* path = std::getenv(kVariables[static_cast<int>(port)]);
-    if (path == nullptr) Raise(kErrorDeviceUnavailable);
-    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) Raise(kErrorDeviceUnavailable);
-    return std::make_unique<FileDevice>(fd);
+    PortTarget target = FindPortTarget(port);
+    if (IsSocketLocation(target.location)) {
+      return OpenSocketPort(port, target.location);
+    }
+    // A reader that goes away shows as EPIPE on the write, not as the end
+    // of the program.
+    signal(SIGPIPE, SIG_IGN);
+    // Non-blocking, so a FIFO without a reader fails at once and no device
+    // holds the opening; the writes wait with poll.
+    int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (target.from_environment) flags |= O_CREAT;
+    UniqueFd fd(open(target.location.c_str(), flags, 0666));
+    if (!fd) {
+      int err = errno;
+      RaiseHostErrno(kErrorDeviceUnavailable, target.location, err,
+                     OpenFailureFix(target, port, err));
+    }
+    struct stat info;
+    if (fstat(fd.get(), &info) != 0) {
+      RaiseHostErrno(kErrorDeviceUnavailable, target.location, errno);
+    }
+    if (IsPrinterDevice(info)) {
+      return OpenParallelDevice(std::move(fd), port, target.location);
+    }
+    if (S_ISCHR(info.st_mode) && IsSerial(port) && isatty(fd.get()) == 1) {
+      return OpenSerialDevice(std::move(fd), port, target.location);
+    }
+    return std::make_unique<FdPortDevice>(std::move(fd), port, target.location);
   }
 };
 
 }  // namespace
+
+HostPortTimeouts& PortTimeouts() {
+  static HostPortTimeouts timeouts;
+  return timeouts;
+}
 
 PortOpener& HostPortOpener() {
   static HostPorts ports;

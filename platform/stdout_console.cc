@@ -1,7 +1,10 @@
-// The real console: standard output, with the terminal's clear sequence.
+// The real console: standard output, with the terminal's clear-and-home
+// sequence when standard output is a terminal and nothing when redirected.
 #include <errno.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/console.h"
@@ -18,7 +21,11 @@ class StdoutConsole : public ConsoleOutput {
     while (!bytes.empty()) {
       ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
       if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) Raise(kErrorDeviceIo);
+      if (written < 0) {
+        RaiseHostFailure(kErrorDeviceIo, std::string("tev: standard output: ") +
+                                             std::strerror(errno));
+      }
+      if (written == 0) Raise(kErrorDeviceIo);
       bytes.remove_prefix(static_cast<std::size_t>(written));
     }
   }

@@ -1,34 +1,109 @@
-// The untrapped-error report. (First cut: no key wait yet.)
+// The untrapped-error report: one line naming the error, the module and a
+// location, then, for a person at a terminal, a wait for a key.
 #include "platform/untrapped_error.h"
+
+#include <errno.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include "platform/console.h"
 #include "platform/program_end.h"
 
 namespace tev {
+namespace {
+
+// The host has no code segment to point into, and the report always comes
+// from the same place (an error while the trap is busy), so the location is
+// one fixed address.
+constexpr std::string_view kLocation = "0000:0000";
+
+constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
+
+// Standard input in raw mode, without echo and without signal keys, for as
+// long as the object lives; the saved mode comes back however the scope
+// is left.
+class RawKeyboard {
+ public:
+  RawKeyboard() {
+    if (tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+    termios raw = saved_;
+    raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~(IXON | ICRNL);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    // Keys typed before the prompt was shown do not answer it.
+    active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0;
+  }
+  ~RawKeyboard() {
+    if (active_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  }
+  RawKeyboard(const RawKeyboard&) = delete;
+  RawKeyboard& operator=(const RawKeyboard&) = delete;
+
+  // Waits for one key; a terminal that hangs up ends the wait too.
+  void WaitForKey() {
+    char key;
+    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  termios saved_{};
+  bool active_ = false;
+};
+
+}  // namespace
 
 std::string UntrappedErrorMessage(int code) {
   switch (code) {
+    case 5:
+      return "Illegal function call";
+    case 9:
+      return "Subscript out of range";
     case 24:
       return "Device timeout";
     case 25:
       return "Device fault";
     case 27:
       return "Out of paper";
+    case 52:
+      return "Bad file number";
+    case 53:
+      return "File not found";
     case 57:
       return "Device I/O error";
+    case 61:
+      return "Disk full";
+    case 62:
+      return "Input past end of file";
     case 64:
       return "Bad file name";
+    case 67:
+      return "Too many files";
     case 68:
       return "Device unavailable";
+    case 75:
+      return "Path/File access error";
+    case 76:
+      return "Path not found";
     default:
-      return "Error " + std::to_string(code);
+      return "Unprintable error";
   }
 }
 
 void ReportUntrappedError(int code) {
+  // The console may be what failed; the exit status still tells the code.
   try {
-    Console().Write("\r\n" + UntrappedErrorMessage(code) +
-                    " in module TEV      at address 0000:0000\r\n");
+    std::string line = "\r\n" + UntrappedErrorMessage(code) + " in " +
+                       "module " + "TEV" + "     " + " at address " +
+                       std::string(kLocation) + "\r\n";
+    Console().Write(line);
+    if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
+      RawKeyboard keyboard;
+      Console().Write(kKeyPrompt);
+      keyboard.WaitForKey();
+      Console().Write("\r\n");
+    }
   } catch (...) {
   }
   throw ProgramEnd{code};
