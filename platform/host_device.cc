@@ -54,6 +54,11 @@ std::string HostFailureNote(std::string_view where, std::string_view reason,
   return note;
 }
 
+std::string DurationText(int ms) {
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+  return std::to_string(ms) + " ms";
+}
+
 void RaiseHostErrno(int code, std::string_view where, int err,
                     std::string_view fix) {
   RaiseHostFailure(code, HostFailureNote(where, std::strerror(err), fix));
@@ -104,9 +109,9 @@ void FdPortDevice::FailWrite(int err) {
   RaiseHostErrno(WriteFailureCode(err), where_, err);
 }
 
-void FdPortDevice::FailTimeout(std::string_view what) {
+void FdPortDevice::FailTimeout(std::string_view what, std::string_view fix) {
   failed_ = true;
-  RaiseHostFailure(kErrorDeviceTimeout, HostFailureNote(where_, what));
+  RaiseHostFailure(kErrorDeviceTimeout, HostFailureNote(where_, what, fix));
 }
 
 void FdPortDevice::WriteBytes(std::string_view bytes) {
@@ -125,8 +130,7 @@ void FdPortDevice::WriteBytes(std::string_view bytes) {
     }
     long long left = last_progress + stall_ms - MonotonicMs();
     if (left <= 0) {
-      FailTimeout("no byte taken for " + std::to_string(stall_ms / 1000) +
-                  " s");
+      FailTimeout("no byte taken for " + DurationText(stall_ms));
     }
     // Some printer drivers answer poll at once even when busy; the short
     // slice keeps the retry from spinning on them.

@@ -38,6 +38,9 @@ long long MonotonicMs();
 std::string HostFailureNote(std::string_view where, std::string_view reason,
                             std::string_view fix = {});
 
+// "30 s" for whole seconds, else "200 ms".
+std::string DurationText(int ms);
+
 // Raises `code` with a note naming `where` and strerror(`err`).
 [[noreturn]] void RaiseHostErrno(int code, std::string_view where, int err,
                                  std::string_view fix = {});
@@ -67,7 +70,8 @@ class FdPortDevice : public PortDevice {
   // else the port's code for a refused write.
   virtual int WriteFailureCode(int err);
   [[noreturn]] void FailWrite(int err);
-  [[noreturn]] void FailTimeout(std::string_view what);
+  [[noreturn]] void FailTimeout(std::string_view what,
+                                std::string_view fix = {});
 
   int fd() const { return fd_.get(); }
   PortName port() const { return port_; }

@@ -29,12 +29,7 @@ class SerialDevice : public FdPortDevice {
     if (tcgetattr(fd(), &line) != 0) {
       RaiseHostErrno(kErrorDeviceUnavailable, where(), errno);
     }
-    cfmakeraw(&line);
-    line.c_cflag &= ~(CSIZE | PARODD | CSTOPB | CRTSCTS);
-    line.c_cflag |= CS7 | PARENB | CREAD | CLOCAL;
-    line.c_iflag &= ~(IXOFF | IXANY);
-    cfsetispeed(&line, B300);
-    cfsetospeed(&line, B300);
+    SetSerialLine(line);
     if (tcsetattr(fd(), TCSANOW, &line) != 0) {
       RaiseHostErrno(kErrorDeviceUnavailable, where(), errno);
     }
@@ -44,9 +39,8 @@ class SerialDevice : public FdPortDevice {
     int raise = TIOCM_DTR | TIOCM_RTS;
     ioctl(fd(), TIOCMBIS, &raise);
     if (!WaitForLines(TIOCM_DSR, PortTimeouts().dsr_open_ms)) {
-      FailTimeout("no DSR within " +
-                  std::to_string(PortTimeouts().dsr_open_ms / 1000) +
-                  " s (is the printer on and cabled?)");
+      FailTimeout("no DSR within " + DurationText(PortTimeouts().dsr_open_ms),
+                  "is the printer on and cabled?");
     }
   }
 
@@ -107,8 +101,7 @@ class SerialDevice : public FdPortDevice {
         queued_before = queued;
         last_progress = MonotonicMs();
       } else if (MonotonicMs() - last_progress >= stall_ms) {
-        FailTimeout("no byte sent for " + std::to_string(stall_ms / 1000) +
-                    " s");
+        FailTimeout("no byte sent for " + DurationText(stall_ms));
       }
       Pause(kLinePollMs);
     }
@@ -121,6 +114,18 @@ class SerialDevice : public FdPortDevice {
 };
 
 }  // namespace
+
+void SetSerialLine(termios& line) {
+  cfmakeraw(&line);
+  // CTS and DSR are watched by the port itself, byte by byte, so the
+  // driver's own handshake stays off; CLOCAL keeps a missing carrier from
+  // holding the writes.
+  line.c_cflag &= ~(CSIZE | PARODD | CSTOPB | CRTSCTS);
+  line.c_cflag |= CS7 | PARENB | CREAD | CLOCAL;
+  line.c_iflag &= ~(IXOFF | IXANY);
+  cfsetispeed(&line, B300);
+  cfsetospeed(&line, B300);
+}
 
 std::unique_ptr<PortDevice> OpenSerialDevice(UniqueFd fd, PortName port,
                                              std::string path) {

@@ -2,12 +2,18 @@
 #ifndef TEV_PLATFORM_SERIAL_PORT_H_
 #define TEV_PLATFORM_SERIAL_PORT_H_
 
+#include <termios.h>
+
 #include <memory>
 #include <string>
 
 #include "platform/host_device.h"
 
 namespace tev {
+
+// Changes `line` to 300 baud, even parity, 7 data bits, 1 stop bit, no
+// flow control by the driver, raw input and output.
+void SetSerialLine(termios& line);
 
 // Sets an open terminal device to 300 baud, even parity, 7 data bits, 1
 // stop bit, raw output, raises DTR and RTS and waits for DSR. A device

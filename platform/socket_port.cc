@@ -117,7 +117,7 @@ class SocketDevice : public FdPortDevice {
     descriptor().Reset();
     if (!delivered) {
       FailTimeout("the printer did not take every byte within " +
-                  std::to_string(wait_ms / 1000) + " s");
+                  DurationText(wait_ms));
     }
   }
 
@@ -207,9 +207,8 @@ std::unique_ptr<PortDevice> OpenSocketPort(PortName port,
       if (ready <= 0) {
         RaiseHostFailure(
             kErrorDeviceTimeout,
-            HostFailureNote(location, "no answer within " +
-                                          std::to_string(connect_ms / 1000) +
-                                          " s"));
+            HostFailureNote(location,
+                            "no answer within " + DurationText(connect_ms)));
       }
       int err = 0;
       socklen_t size = sizeof err;
