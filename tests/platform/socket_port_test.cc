@@ -153,6 +153,9 @@ TEST(SocketPort, ResetMidRunIs57OnThePrinterDevice68OnLptN) {
     LoopbackPrinter printer(Behaviour::kReset);
     ScopedEnv env(std::string(PortVariable(c.port)), printer.Location());
     std::unique_ptr<PortDevice> device = HostPortOpener().Open(c.port);
+    device->Write(
+        "\x1b"
+        "E\r\n");
     printer.Bytes();  // the printer has reset the connection
     // The reset shows at a write or, at the latest, at the closing.
     int code = 0;

@@ -116,6 +116,9 @@ void LoopbackPrinter::Serve() {
   int connection = accept(listener_, nullptr, nullptr);
   if (connection < 0) return;
   if (behaviour_ == Behaviour::kReset) {
+    // After the first bytes, so the sender has seen its connection made.
+    pollfd first = {connection, POLLIN, 0};
+    poll(&first, 1, left_ms());
     linger now = {1, 0};
     setsockopt(connection, SOL_SOCKET, SO_LINGER, &now, sizeof now);
     close(connection);

@@ -1,0 +1,98 @@
+// tev with network printers (socket:// entries) against loopback listeners.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/loopback_printer.h"
+#include "tests/support/run_process.h"
+
+namespace tev {
+namespace {
+
+using testing::LoopbackPrinter;
+using testing::ProcessOptions;
+using testing::ProcessResult;
+using testing::RunProcess;
+using Behaviour = LoopbackPrinter::Behaviour;
+
+ProcessOptions PrinterAt(const std::string& variable,
+                         const std::string& location) {
+  ProcessOptions options;
+  options.unset_env = {"TEV_LPT1", "TEV_LPT2", "TEV_LPT3", "TEV_COM1",
+                       "TEV_COM2", "TEV_COM3", "TEV_COM4"};
+  options.env = {{variable, location}};
+  options.null_input = true;
+  return options;
+}
+
+TEST(TevNetwork, PrinterGetsTheChannelsBytes) {
+  const struct {
+    std::vector<std::string> args;
+    std::string variable;
+    std::string bytes;
+  } cases[] = {
+      {{"/RESET", "/LANDSCAPE", "/CPI:17"},
+       "TEV_LPT1",
+       "\x1b"
+       "E\r\n\x1b&l1O\r\n\x1b(s16H\b\r\r\n"},
+      {{"/PORT:LPT2", "/LQ", "/TEST"},
+       "TEV_LPT2",
+       "\x1b(s2Q\b\r\n\r\n\x1bz\r\n"},
+      {{"/PORT:COM2", "/FF"}, "TEV_COM2", "\x0c\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variable);
+    LoopbackPrinter printer(Behaviour::kReadAll);
+    ProcessResult run =
+        RunProcess("tev", c.args, PrinterAt(c.variable, printer.Location()));
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(printer.Bytes(), c.bytes);
+  }
+}
+
+TEST(TevNetwork, RefusedConnectionIs68WithANote) {
+  const std::string location =
+      "socket://127.0.0.1:" + std::to_string(LoopbackPrinter::ClosedPort());
+  ProcessResult run = RunProcess("tev", {"/PORT:LPT1", "/RESET"},
+                                 PrinterAt("TEV_LPT1", location));
+  EXPECT_EQ(run.status, 68);
+  EXPECT_NE(run.out.find("TEV Error - Device unavailable: LPT1\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.err, "tev: " + location + ": Connection refused\n");
+}
+
+TEST(TevNetwork, ResetByThePrinterIs57OnTheDefaultPort68OnLptN) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"/RESET", "/FF", "/TEST"}, 57},
+      {{"/PORT:LPT1", "/RESET", "/FF", "/TEST"}, 68},
+  };
+  for (const auto& c : cases) {
+    LoopbackPrinter printer(Behaviour::kReset);
+    ProcessResult run =
+        RunProcess("tev", c.args, PrinterAt("TEV_LPT1", printer.Location()));
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_EQ(run.err.rfind("tev: " + printer.Location() + ": ", 0), 0u)
+        << run.err;
+  }
+}
+
+TEST(TevNetwork, PrinterThatNeverAnswersTimesOutAfterTenSeconds) {
+  LoopbackPrinter printer(Behaviour::kNeverAccept);
+  ProcessResult run = RunProcess("tev", {"/PORT:COM1", "/RESET"},
+                                 PrinterAt("TEV_COM1", printer.Location()));
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 24);
+  EXPECT_NE(run.out.find("TEV Error - Unknown program error: # 24.COM1\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.err,
+            "tev: " + printer.Location() + ": no answer within 10 s\n");
+}
+
+}  // namespace
+}  // namespace tev
