@@ -21,6 +21,8 @@ namespace {
 constexpr std::array<std::string_view, 7> kPortNames = {
     "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
 
+constexpr std::string_view kEscape = "\x1b";
+
 // The DOS printer device: no colon, a channel of its own beside LPT1:.
 constexpr std::string_view kDefaultPortName = "LPT1";
 
@@ -90,28 +92,26 @@ void ApplyOptions(const std::int16_t& SwitchCount,
   PrintLine({BannerLine()});
   PrintLine({});
 
+  // One write per command; the channel adds its own line end.
   OpenPortForOutput(PortName, kPortFileNumber);
-  if (ResetFlag > 0)
-    WriteLine(kPortFileNumber, {"\x1b"
-                                "E"});
+  if (ResetFlag > 0) WriteLine(kPortFileNumber, {kEscape, "E"});
   if (Orientation > 0) {
     const char digit = static_cast<char>('0' + Orientation - 1);
-    WriteLine(kPortFileNumber, {"\x1b&l", std::string_view(&digit, 1), "O"});
+    WriteLine(kPortFileNumber, {kEscape, "&l", {&digit, 1}, "O"});
   }
   if (!PitchText.empty()) {
-    WriteLine(kPortFileNumber, {"\x1b(s", PitchText, "H\b\r"});
+    WriteLine(kPortFileNumber, {kEscape, "(s", PitchText, "H\b\r"});
   }
   if (QualityMode > 0) {
     const char digit = static_cast<char>('0' + QualityMode);
-    WriteLine(kPortFileNumber,
-              {"\x1b(s", std::string_view(&digit, 1), "Q\b\r"});
+    WriteLine(kPortFileNumber, {kEscape, "(s", {&digit, 1}, "Q\b\r"});
   }
   if (PaperSource > 0) {
     const char digit = static_cast<char>('0' + PaperSource);
-    WriteLine(kPortFileNumber, {"\x1b&l", std::string_view(&digit, 1), "H"});
+    WriteLine(kPortFileNumber, {kEscape, "&l", {&digit, 1}, "H"});
   }
   if (FormFeedFlag > 0) WriteLine(kPortFileNumber, {"\f"});
-  if (TestFlag > 0) WriteLine(kPortFileNumber, {"\x1bz"});
+  if (TestFlag > 0) WriteLine(kPortFileNumber, {kEscape, "z"});
   CloseFile(kPortFileNumber);
 }
 
