@@ -177,6 +177,57 @@ std::vector<std::string> AssignShortNames(
   return shorts;
 }
 
+std::optional<std::string> ParseSearchName(std::string_view name) {
+  std::string form(kBaseChars + kExtensionChars, ' ');
+  std::size_t field_start = 0;
+  std::size_t field_size = kBaseChars;
+  std::size_t used = 0;
+  bool starred = false;
+  bool in_extension = false;
+  for (char c : name) {
+    if (c == '.') {
+      if (in_extension) return std::nullopt;
+      in_extension = true;
+      field_start = kBaseChars;
+      field_size = kExtensionChars;
+      used = 0;
+      starred = false;
+      continue;
+    }
+    if (c != '*' && c != '?' && !IsDosNameChar(static_cast<unsigned char>(c))) {
+      return std::nullopt;
+    }
+    if (starred || used == field_size) continue;
+    if (c == '*') {
+      for (; used < field_size; ++used) form[field_start + used] = '?';
+      starred = true;
+      continue;
+    }
+    form[field_start + used++] = UpperChar(c);
+  }
+  return form;
+}
+
+bool MatchesSearchName(std::string_view search_name,
+                       std::string_view short_name) {
+  char form[kBaseChars + kExtensionChars];
+  std::fill(std::begin(form), std::end(form), ' ');
+  const std::size_t dot = short_name.find('.');
+  const std::string_view base = short_name.substr(0, dot);
+  const std::string_view extension = dot == std::string_view::npos
+                                         ? std::string_view{}
+                                         : short_name.substr(dot + 1);
+  if (base.size() > kBaseChars || extension.size() > kExtensionChars) {
+    return false;
+  }
+  std::copy(base.begin(), base.end(), form);
+  std::copy(extension.begin(), extension.end(), form + kBaseChars);
+  for (std::size_t i = 0; i < search_name.size() && i < sizeof form; ++i) {
+    if (search_name[i] != '?' && search_name[i] != form[i]) return false;
+  }
+  return search_name.size() == sizeof form;
+}
+
 std::optional<DirectoryNames> DirectoryNames::Read(
     const std::string& host_directory) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(host_directory.c_str()),

@@ -52,6 +52,20 @@ std::string AliasWithNumber(std::string_view host_name, int number);
 std::vector<std::string> AssignShortNames(
     const std::vector<std::string>& host_names);
 
+// A search name in DOS's 11-character form: eight characters of name and
+// three of extension, blank-filled, upper case, with '?' for a character
+// that may be anything (a blank included). '*' fills the rest of its field
+// with '?', and what follows it in that field counts for nothing; a name or
+// extension longer than its field is cut. So "*.*" matches every name,
+// "*" and "*." only names without extension, "A?.TXT" both "A.TXT" and
+// "AB.TXT". Nothing for a name with a second point or a character DOS does
+// not allow.
+std::optional<std::string> ParseSearchName(std::string_view name);
+
+// True when the 8.3 name `short_name` matches the 11-character form.
+bool MatchesSearchName(std::string_view search_name,
+                       std::string_view short_name);
+
 // The entries of one host directory (without "." and "..") with their short
 // names.
 class DirectoryNames {

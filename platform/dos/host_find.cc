@@ -1,12 +1,172 @@
 // Functions 1Ah, 2Fh, 4Eh, 4Fh: the transfer address and file search.
-// (Not yet performed on the host: answered as an unsupported function.)
+//
+// Find first takes a snapshot of the directory's entries whose 8.3 names
+// match the search name, in the order of those names, and keeps it in a
+// slot of the host's find table; the find data's reserved bytes name the
+// slot and the position of the next entry, so each find next reads one
+// entry (its attributes, time and size) and the listing of a directory is
+// linear in its size. The last find next (12h) frees the slot.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "platform/dos/dos_file_info.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_structures.h"
+#include "platform/dos/drive_model.h"
+#include "platform/dos/find_slots.h"
 #include "platform/dos/handlers.h"
+#include "platform/dos/host_dos.h"
+#include "platform/dos/memory.h"
 
 namespace tev::dos {
+namespace {
 
-void HandleSetDta(RegistersLong& r) { FailUnsupported(r); }
-void HandleGetDta(RegistersLong& r) { FailUnsupported(r); }
-void HandleFindFirst(RegistersLong& r) { FailUnsupported(r); }
-void HandleFindNext(RegistersLong& r) { FailUnsupported(r); }
+// The longest path DOS takes, with its NUL.
+constexpr std::size_t kMaxPathBytes = 128;
+
+// The Disk Transfer Area: DOS's one per-process setting, PSP:0080h at the
+// start.
+FarPointer& TransferAddress() {
+  static FarPointer address{kPspSegment, kDefaultDtaOffset};
+  return address;
+}
+
+// An attribute mask lets an entry through when every one of its hidden,
+// system and directory bits is asked for; read-only and archive never keep
+// an entry out.
+bool MaskAdmits(std::uint8_t mask, std::uint8_t attributes) {
+  const std::uint8_t guarded =
+      attributes & (kAttrHidden | kAttrSystem | kAttrDirectory);
+  return (guarded & ~mask) == 0;
+}
+
+std::optional<FindSnapshot> TakeSnapshot(const std::string& host_directory,
+                                         const std::string& final_name,
+                                         std::uint8_t mask) {
+  FindSnapshot snapshot;
+  snapshot.host_directory = host_directory;
+  snapshot.mask = mask;
+  std::optional<DirectoryNames> names = DirectoryNames::Read(host_directory);
+  if (!names) return std::nullopt;
+  snapshot.directory_fd =
+      open(host_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (snapshot.directory_fd < 0) return std::nullopt;
+
+  const bool has_own_entries =
+      host_directory != "/" && (mask & kAttrDirectory) != 0;
+  if (final_name == "." || final_name == "..") {
+    if (has_own_entries) {
+      snapshot.entries.push_back({final_name, final_name, true});
+    }
+    return snapshot;
+  }
+  std::optional<std::string> search = ParseSearchName(final_name);
+  if (!search) return snapshot;
+  if (has_own_entries && MatchesSearchName(*search, ".")) {
+    snapshot.entries.push_back({".", ".", true});
+    snapshot.entries.push_back({"..", "..", true});
+  }
+  const std::size_t own = snapshot.entries.size();
+  for (const DirectoryNames::Entry& entry : names->entries()) {
+    if (MatchesSearchName(*search, entry.short_name)) {
+      snapshot.entries.push_back({entry.host_name, entry.short_name, false});
+    }
+  }
+  std::sort(snapshot.entries.begin() + static_cast<std::ptrdiff_t>(own),
+            snapshot.entries.end(),
+            [](const FindCandidate& a, const FindCandidate& b) {
+              return a.short_name < b.short_name;
+            });
+  return snapshot;
+}
+
+// Fills the find data with the first entry at or after `position` that the
+// mask admits; false when there is none.
+bool FillNextEntry(const FindSnapshot& snapshot, FindDataView& data,
+                   std::uint32_t position) {
+  for (; position < snapshot.entries.size(); ++position) {
+    const FindCandidate& candidate = snapshot.entries[position];
+    struct stat st;
+    if (fstatat(snapshot.directory_fd, candidate.host_name.c_str(), &st, 0) !=
+        0) {
+      continue;  // gone since the snapshot, or a dangling link
+    }
+    std::uint8_t attributes = kAttrDirectory;
+    if (!candidate.own_entry) {
+      std::string path = snapshot.host_directory;
+      if (path.back() != '/') path += '/';
+      path += candidate.host_name;
+      attributes = DosAttributesOf(path, candidate.host_name, st);
+    }
+    if (!MaskAdmits(snapshot.mask, attributes)) continue;
+    const DosDateTime stamp = DosDateTimeOf(st.st_mtime);
+    data.set_attribute(attributes);
+    data.set_time(stamp.time);
+    data.set_date(stamp.date);
+    data.set_size(S_ISDIR(st.st_mode) ? 0 : DosSizeOf(st.st_size));
+    data.set_name(candidate.short_name);
+    data.set_state_position(position + 1);
+    return true;
+  }
+  return false;
+}
+
+void Continue(RegistersLong& r, FindDataView& data, FindTicket ticket,
+              std::uint32_t position) {
+  const FindSnapshot* snapshot = HostFindSlots().Use(ticket);
+  if (snapshot != nullptr && FillNextEntry(*snapshot, data, position)) {
+    Succeed(r);
+    return;
+  }
+  HostFindSlots().Close(ticket);
+  Fail(r, kDosNoMoreFiles);
+}
+
+}  // namespace
+
+void HandleSetDta(RegistersLong& r) { TransferAddress() = {r.ds, r.dx}; }
+
+void HandleGetDta(RegistersLong& r) {
+  r.es = TransferAddress().segment;
+  r.bx = TransferAddress().offset;
+}
+
+void HandleFindFirst(RegistersLong& r) {
+  const std::string pattern = Memory().LoadAsciiz({r.ds, r.dx}, kMaxPathBytes);
+  const auto mask = static_cast<std::uint8_t>(r.cx & 0xFF);
+  DosResult<SplitDosPath> split = ResolveDirectoryOf(pattern);
+  if (!split.ok()) {
+    Fail(r, split.error());
+    return;
+  }
+  // The layer keeps no volume labels: a search for the label alone finds
+  // nothing, and the label bit adds nothing to other searches.
+  if (mask == kAttrVolumeLabel) {
+    Fail(r, kDosNoMoreFiles);
+    return;
+  }
+  std::optional<FindSnapshot> snapshot =
+      TakeSnapshot(split->host_directory, split->final_name, mask);
+  if (!snapshot) {
+    Fail(r, kDosPathNotFound);
+    return;
+  }
+  FindDataView data(Memory(), TransferAddress());
+  const FindTicket ticket = HostFindSlots().Open(std::move(*snapshot));
+  data.set_state(static_cast<std::uint8_t>(split->drive + 1), mask, ticket.slot,
+                 ticket.serial, 0);
+  Continue(r, data, ticket, 0);
+}
+
+void HandleFindNext(RegistersLong& r) {
+  FindDataView data(Memory(), TransferAddress());
+  Continue(r, data, {data.state_slot(), data.state_serial()},
+           data.state_position());
+}
 
 }  // namespace tev::dos
