@@ -8,7 +8,9 @@
 
 namespace tev::dos {
 
-FindSlots::~FindSlots() {
+FindSlots::~FindSlots() { CloseAll(); }
+
+void FindSlots::CloseAll() {
   for (Slot& slot : slots_) Release(slot);
 }
 

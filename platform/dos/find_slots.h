@@ -51,6 +51,8 @@ class FindSlots {
   const FindSnapshot* Use(FindTicket ticket);
   void Close(FindTicket ticket);
   std::size_t OpenCount() const;
+  // Ends every search (a fresh table, for tests).
+  void CloseAll();
 
  private:
   struct Slot {
