@@ -140,6 +140,20 @@ TEST(HostPorts, PathThatCannotBeCreatedIs68WithTheReason) {
                             ": No such file or directory");
 }
 
+TEST(HostPorts, FileWithoutWritePermissionIs68) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  TempDir dir;
+  const std::string path = dir.File("locked.prn");
+  testing::WriteFileBytes(path, "");
+  ASSERT_EQ(chmod(path.c_str(), 0400), 0);
+  ScopedEnv env("TEV_LPT1", path);
+  TakeHostNote();
+  EXPECT_EQ(RaisedCode([] { HostPortOpener().Open(PortName::kLpt1); }),
+            kErrorDeviceUnavailable);
+  // Only a device gets the advice about its group.
+  EXPECT_EQ(HostNote(), "tev: " + path + ": Permission denied");
+}
+
 TEST(HostPorts, MissingDefaultDeviceIs68AndNamesTheVariable) {
   if (access("/dev/lp2", F_OK) == 0) GTEST_SKIP() << "/dev/lp2 exists";
   ScopedEnv env("TEV_LPT3", std::nullopt);
