@@ -1,0 +1,40 @@
+# The Debian package of tev, the example tools, their manual pages and the
+# bash completion (CPack), and the checks of the installed programs.
+#
+#   cpack --config build/default/CPackConfig.cmake -G DEB
+#   cmake --build --preset default --target package
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tev)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "TEV developers")
+set(CPACK_PACKAGE_CONTACT "TEV developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "set a PCL printer's options by sending it printer command lines")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "tev changes the options of a DeskJet or other PCL printer (reset, self"
+  "test, form feed, paper source, pitch, print quality, orientation) by"
+  "sending it PCL command lines over a parallel, serial or network port."
+  "pcldump shows what a file of printer bytes says, so that a run on a file"
+  "port is a dry run. dosdir, dosattrib, doscopy and dosfree are small tools"
+  "over the DOS-style utility library that comes with it.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TEV developers")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The static programs need nothing; a dynamic build takes its libraries'
+# packages from dpkg-shlibdeps.
+if(TEV_STATIC)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+include(CPack)
+
+# tests/CMakeLists.txt builds the GoogleTest suites; the checks that run
+# whole tools from shell scripts (the package, valgrind, the completion)
+# live beside them in tests/scripts.
+if(TEV_TESTS AND NOT TEV_FUZZ)
+  add_subdirectory(tests/scripts)
+endif()
