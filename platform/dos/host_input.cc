@@ -1,9 +1,124 @@
-// Function 0Ah: buffered keyboard input.
-// (Not yet performed on the host: answered as an unsupported function.)
+// Function 0Ah: buffered keyboard input, with DOS's echo and editing on a
+// terminal and plain lines from a pipe or file.
+#include <signal.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "platform/dos/handlers.h"
+#include "platform/dos/host_dos.h"
+#include "platform/dos/memory.h"
+#include "platform/keyboard.h"
 
 namespace tev::dos {
+namespace {
 
-void HandleBufferedInput(RegistersLong& r) { FailUnsupported(r); }
+// DOS's input buffer: the most bytes it may hold (the CR included), the
+// count typed (the CR not counted), then the characters and a CR.
+constexpr std::uint16_t kInputMaxOffset = 0;
+constexpr std::uint16_t kInputCountOffset = 1;
+constexpr std::uint16_t kInputTextOffset = 2;
+
+constexpr char kCarriageReturn = '\r';
+constexpr char kLineFeed = '\n';
+constexpr char kBackspace = 0x08;
+constexpr char kBell = 0x07;
+constexpr char kCtrlC = 0x03;
+
+// What a character shows on the screen: control characters as ^ and a
+// letter, as DOS echoes them.
+std::string EchoOf(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  if (code < 0x20) return std::string{'^', static_cast<char>(code + 0x40)};
+  return std::string(1, c);
+}
+
+// Reads an edited line from the terminal: at most `max_chars` characters,
+// the bell at more, Backspace (and the left arrow, as on DOS) erasing the
+// last one, Enter ending. Ctrl-C ends the program as Ctrl-Break does, with
+// the terminal restored first.
+std::string ReadTerminalLine(std::size_t max_chars) {
+  std::string line;
+  bool interrupted = false;
+  auto erase_last = [&line] {
+    if (line.empty()) return;
+    const std::size_t width = EchoOf(line.back()).size();
+    line.pop_back();
+    for (std::size_t i = 0; i < width; ++i) WriteToKeyboardTerminal("\b \b");
+  };
+  {
+    RawKeyboardMode raw;
+    for (;;) {
+      bool at_end = false;
+      std::optional<std::string> key = NextKey(-1, at_end);
+      if (!key) break;  // the terminal hung up: keep what was typed
+      if (key->size() == 2) {
+        if ((*key)[1] == kScanLeft) erase_last();
+        continue;  // DOS's template keys are not offered
+      }
+      const char c = (*key)[0];
+      if (c == kCarriageReturn || c == kLineFeed) {
+        WriteToKeyboardTerminal("\r");
+        break;
+      }
+      if (c == kCtrlC) {
+        WriteToKeyboardTerminal("^C\r\n");
+        interrupted = true;
+        break;
+      }
+      if (c == kBackspace) {
+        erase_last();
+        continue;
+      }
+      if (line.size() >= max_chars) {
+        WriteToKeyboardTerminal(std::string(1, kBell));
+        continue;
+      }
+      line += c;
+      WriteToKeyboardTerminal(EchoOf(c));
+    }
+  }
+  if (interrupted) raise(SIGINT);
+  return line;
+}
+
+// The next line of redirected input, ended by LF, CR or CR LF: its first
+// `max_chars` characters (the rest of the line is dropped, as DOS drops
+// what does not fit); the empty line at the end of input.
+std::string ReadRedirectedLine(std::size_t max_chars) {
+  std::string line;
+  for (;;) {
+    std::optional<char> c = NextInputByte();
+    if (!c || *c == kLineFeed) break;
+    if (*c == kCarriageReturn) {
+      SkipLineFeedIfWaiting();
+      break;
+    }
+    if (line.size() < max_chars) line += *c;
+  }
+  return line;
+}
+
+}  // namespace
+
+void HandleBufferedInput(RegistersLong& r) {
+  const FarPointer buffer{r.ds, r.dx};
+  const std::uint8_t max_bytes =
+      Memory().Byte({buffer.segment,
+                     static_cast<std::uint16_t>(buffer.offset + kInputMaxOffset)});
+  if (max_bytes == 0) return;  // no room even for the CR: DOS reads nothing
+  const std::size_t max_chars = max_bytes - 1u;
+  const std::string line = KeyboardIsTerminal() ? ReadTerminalLine(max_chars)
+                                                : ReadRedirectedLine(max_chars);
+  Memory().SetByte(
+      {buffer.segment,
+       static_cast<std::uint16_t>(buffer.offset + kInputCountOffset)},
+      static_cast<std::uint8_t>(line.size()));
+  const FarPointer text{
+      buffer.segment,
+      static_cast<std::uint16_t>(buffer.offset + kInputTextOffset)};
+  Memory().Store(text, line + kCarriageReturn);
+}
 
 }  // namespace tev::dos

@@ -1,12 +1,48 @@
 // Functions 2Eh, 40h, 54h, 62h: verify flag, handle output, PSP.
-// (Not yet performed on the host: answered as an unsupported function.)
+#include <stdexcept>
+#include <string_view>
+
 #include "platform/dos/handlers.h"
+#include "platform/dos/handles.h"
+#include "platform/dos/host_dos.h"
+#include "platform/dos/memory.h"
+#include "platform/dos/psp.h"
 
 namespace tev::dos {
 
-void HandleSetVerify(RegistersLong& r) { FailUnsupported(r); }
-void HandleWrite(RegistersLong& r) { FailUnsupported(r); }
-void HandleGetVerify(RegistersLong& r) { FailUnsupported(r); }
-void HandleGetPsp(RegistersLong& r) { FailUnsupported(r); }
+void HandleSetVerify(RegistersLong& r) {
+  // AL 0 off, 1 on; DOS leaves the flag alone for any other value.
+  if (Low(r.ax) == 0) SetVerifyWrites(false);
+  if (Low(r.ax) == 1) SetVerifyWrites(true);
+}
+
+void HandleGetVerify(RegistersLong& r) {
+  SetLow(r.ax, VerifyWrites() ? 1 : 0);
+}
+
+void HandleWrite(RegistersLong& r) {
+  std::string_view bytes;
+  if (r.cx > 0) {
+    try {
+      auto span = Memory().Bytes({r.ds, r.dx}, r.cx);
+      bytes = {reinterpret_cast<const char*>(span.data()), span.size()};
+    } catch (const std::out_of_range&) {
+      Fail(r, kDosAccessDenied);
+      return;
+    }
+  }
+  const WriteOutcome result = WriteHandle(r.bx, bytes);
+  if (!result.ok()) {
+    Fail(r, result.dos_error);
+    return;
+  }
+  r.ax = r.cx;
+  Succeed(r);
+}
+
+void HandleGetPsp(RegistersLong& r) {
+  EnsureProgramSegments();
+  r.bx = kPspSegment;
+}
 
 }  // namespace tev::dos

@@ -1,0 +1,60 @@
+// Binary file access by file number: files named by DOS names, opened
+// through the host layer's handle table, read in blocks and written whole.
+#ifndef TEV_PLATFORM_BINARY_FILE_H_
+#define TEV_PLATFORM_BINARY_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace tev {
+
+enum class BinaryOpen {
+  // The name must exist: 53 (file not found) when it does not, and nothing
+  // is created. A pipe so named is opened for reading only, so that its
+  // end can come.
+  kExisting,
+  // A name that does not exist is created as an empty file; an existing
+  // file keeps its contents.
+  kCreateMissing,
+};
+
+// Opens the file that `dos_name` names (drive, '\' or '/', any letter
+// case, 8.3 aliases) under `file_number`: for reading and writing, or
+// where that is denied for writing only, then for reading only. Raises 53
+// (see above), 76 (path not found, or no such drive), 75 (access denied, a
+// directory), 64 (bad file name), 67 (too many files), 52 (the number is
+// taken), each with a note naming the host path.
+void OpenBinaryFile(std::string_view dos_name, int file_number,
+                    BinaryOpen mode);
+
+// Reads up to block.size() bytes at the file's position and gives how many
+// came. Fewer than asked puts the file at its end; a read that fills the
+// block does not, even when it stops exactly at the end. Raises 52 when no
+// binary file is open under the number, 57 or 75 when the read fails.
+std::size_t GetBinaryBlock(int file_number, std::span<char> block);
+
+// True once a read came back short.
+bool BinaryFileAtEnd(int file_number);
+
+// Writes every byte at the file's position, or raises: 61 (disk full),
+// 75 (the file is not open for writing), 57 (device I/O error).
+void PutBinaryBytes(int file_number, std::string_view bytes);
+
+// Makes a regular file end at its position (a longer file is cut there).
+// Raises 75 when the file cannot be cut.
+void EndBinaryFileHere(int file_number);
+
+// Moves, from the source's position to the destination's, every whole
+// block of `block_bytes` that the source holds up to its present length,
+// in large pieces (the kernel's copy where it can), and gives the bytes
+// moved. Moves nothing when the source's length is not known (a pipe, a
+// device). Neither file is put at its end. Raises as PutBinaryBytes and
+// GetBinaryBlock do.
+std::uint64_t CopyWholeBlocks(int source_number, int destination_number,
+                              std::size_t block_bytes);
+
+}  // namespace tev
+
+#endif  // TEV_PLATFORM_BINARY_FILE_H_

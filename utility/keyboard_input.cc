@@ -1,0 +1,48 @@
+// ReadInputLine over INT 21h function 0Ah; WaitForKey over the keyboard.
+#include "utility/keyboard_input.h"
+
+#include "platform/dos/memory.h"
+#include "platform/dos/registers.h"
+#include "platform/error.h"
+#include "platform/keyboard.h"
+
+namespace tev {
+namespace {
+
+constexpr std::int16_t kMaxInputWidth = 254;
+// DOS's input buffer: the most it may hold, the count typed, the text.
+constexpr std::size_t kInputCountOffset = 1;
+constexpr std::size_t kInputTextOffset = 2;
+
+}  // namespace
+
+std::string ReadInputLine(const std::int16_t& width) {
+  if (width < 0 || width > kMaxInputWidth) Raise(kErrorIllegalFunctionCall);
+  const auto size = static_cast<std::size_t>(width);
+  dos::ScratchBlock buffer(std::string(1, static_cast<char>(size + 1)) +
+                           std::string(size + 1, ' '));
+  dos::RegistersLong r;
+  r.ax = 0x0A00;
+  r.ds = buffer.pointer().segment;
+  r.dx = buffer.pointer().offset;
+  dos::CallInterrupt(dos::kDosInterrupt, r, r);
+
+  const std::string bytes = buffer.Load();
+  std::size_t count = static_cast<unsigned char>(bytes[kInputCountOffset]);
+  if (count > size) count = size;
+  return bytes.substr(kInputTextOffset, count) + std::string(size - count, ' ');
+}
+
+void WaitForKey(std::string& key, std::int16_t& extended_code) {
+  // The wait sleeps in the kernel until a key comes; it never spins.
+  const std::string text = WaitKeyboard();
+  extended_code = 0;
+  if (text[0] == '\0') {
+    extended_code = static_cast<unsigned char>(text.back());
+  }
+  char c = text[0];
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+  key = std::string(1, c);
+}
+
+}  // namespace tev
