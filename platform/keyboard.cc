@@ -221,20 +221,18 @@ std::string WaitKeyboard() {
   return *key;
 }
 
-std::optional<char> NextInputByte() {
+std::optional<char> PeekInputByte() {
   std::string& in = Pending();
   while (in.empty()) {
     if (FillInput(-1) != Fill::kData) return std::nullopt;
   }
-  const char c = in[0];
-  in.erase(0, 1);
-  return c;
+  return in[0];
 }
 
-void SkipLineFeedIfWaiting() {
-  std::string& in = Pending();
-  if (in.empty()) FillInput(0);
-  if (!in.empty() && in[0] == '\n') in.erase(0, 1);
+std::optional<char> NextInputByte() {
+  std::optional<char> c = PeekInputByte();
+  if (c) Pending().erase(0, 1);
+  return c;
 }
 
 void WriteToKeyboardTerminal(std::string_view bytes) {

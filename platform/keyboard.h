@@ -49,8 +49,9 @@ std::optional<std::string> NextKey(int timeout_ms, bool& at_end);
 // the end of input. Shares what was read ahead with the key reader.
 std::optional<char> NextInputByte();
 
-// Drops a LF when it is the next byte, without waiting for one.
-void SkipLineFeedIfWaiting();
+// The byte NextInputByte would give next, left in place; nothing at the end
+// of input.
+std::optional<char> PeekInputByte();
 
 // True when standard input is a terminal.
 bool KeyboardIsTerminal();

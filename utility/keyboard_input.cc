@@ -19,8 +19,9 @@ constexpr std::size_t kInputTextOffset = 2;
 std::string ReadInputLine(const std::int16_t& width) {
   if (width < 0 || width > kMaxInputWidth) Raise(kErrorIllegalFunctionCall);
   const auto size = static_cast<std::size_t>(width);
-  dos::ScratchBlock buffer(std::string(1, static_cast<char>(size + 1)) +
-                           std::string(size + 1, ' '));
+  std::string layout(size + 2, ' ');
+  layout[0] = static_cast<char>(size + 1);
+  dos::ScratchBlock buffer(layout);
   dos::RegistersLong r;
   r.ax = 0x0A00;
   r.ds = buffer.pointer().segment;

@@ -85,14 +85,21 @@ std::string ReadTerminalLine(std::size_t max_chars) {
 
 // The next line of redirected input, ended by LF, CR or CR LF: its first
 // `max_chars` characters (the rest of the line is dropped, as DOS drops
-// what does not fit); the empty line at the end of input.
+// what does not fit); the empty line at the end of input. A line ended by
+// CR leaves the LF that may follow it for the next call to drop, so a line
+// never waits for the byte after its own end.
 std::string ReadRedirectedLine(std::size_t max_chars) {
+  static bool after_carriage_return = false;
+  if (after_carriage_return) {
+    after_carriage_return = false;
+    if (PeekInputByte() == kLineFeed) NextInputByte();
+  }
   std::string line;
   for (;;) {
     std::optional<char> c = NextInputByte();
     if (!c || *c == kLineFeed) break;
     if (*c == kCarriageReturn) {
-      SkipLineFeedIfWaiting();
+      after_carriage_return = true;
       break;
     }
     if (line.size() < max_chars) line += *c;

@@ -20,7 +20,7 @@ TEST(Drives, GetCurrentDriveAddsSixtyFiveToAl) {
       EXPECT_EQ(r.ax, 0x1900);
       r.ax = dos::Word(0x19, al);
     });
-    EXPECT_EQ(GetCurrentDrive(), std::string{char('A' + al), ':'});
+    EXPECT_EQ(GetCurrentDrive(), std::string(1, char('A' + al)) + ":");
     EXPECT_FALSE(fake.calls()[0].long_form);
   }
 }
