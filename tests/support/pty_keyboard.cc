@@ -74,15 +74,20 @@ PtyKeyboard::~PtyKeyboard() {
 
 void PtyKeyboard::Type(std::string_view keys) { WriteAll(master_, keys); }
 
-void PtyKeyboard::TypeWhenRaw(std::string keys, int delay_ms) {
+void PtyKeyboard::TypeWhenRaw(std::string keys, int delay_ms, bool hang_up) {
   JoinTyping();
-  typing_ = std::thread([this, keys = std::move(keys), delay_ms] {
+  typing_ = std::thread([this, keys = std::move(keys), delay_ms, hang_up] {
     for (int i = 0; i < 5000; ++i) {
       if ((Mode().c_lflag & ICANON) == 0) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
     WriteAll(master_, keys);
+    if (hang_up) {
+      // Give the reader the keys before the line goes dead.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      HangUp();
+    }
   });
 }
 

@@ -28,12 +28,12 @@ class PtyKeyboard {
   void Type(std::string_view keys);
   // Sends bytes from another thread once the terminal has left line mode
   // (so that the line discipline does not edit them first), after
-  // `delay_ms` more.
-  void TypeWhenRaw(std::string keys, int delay_ms = 0);
+  // `delay_ms` more; then hangs up when `hang_up` is set.
+  void TypeWhenRaw(std::string keys, int delay_ms = 0, bool hang_up = false);
   // Waits for TypeWhenRaw's thread.
   void JoinTyping();
   // What the program wrote to the terminal within `timeout_ms` of quiet.
-  std::string Output(int timeout_ms = 200);
+  std::string Output(int timeout_ms = 100);
   // The slave's present mode.
   termios Mode() const;
   // Ends the input: the terminal hangs up.
