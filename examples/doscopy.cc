@@ -1,0 +1,27 @@
+// doscopy SOURCE DEST: copies a file with CopyFileBlocks, in 512-byte
+// blocks up to the Ctrl-Z end mark. Exit 0, or the raised error code with
+// its message on standard error.
+#include <cstdio>
+#include <string>
+
+#include "examples/support/error_text.h"
+#include "platform/error.h"
+#include "utility/file_copy.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: doscopy SOURCE DEST\n");
+    return 1;
+  }
+  try {
+    tev::CopyFileBlocks(argv[1], argv[2]);
+  } catch (const tev::Error& e) {
+    std::fprintf(stderr, "doscopy: error %d: %.*s\n", e.code(),
+                 static_cast<int>(tev::ErrorText(e.code()).size()),
+                 tev::ErrorText(e.code()).data());
+    const std::string note = tev::TakeHostNote();
+    if (!note.empty()) std::fprintf(stderr, "doscopy: %s\n", note.c_str());
+    return e.code();
+  }
+  return 0;
+}

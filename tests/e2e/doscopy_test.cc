@@ -1,0 +1,87 @@
+// doscopy end to end: the built tool on real files, its exit statuses and
+// messages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/run_process.h"
+
+namespace tev {
+namespace {
+
+using testing::BuiltTool;
+using testing::ReadFileBytes;
+using testing::RunProcess;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+std::string Bytes(std::size_t size, std::size_t ctrl_z_at = std::string::npos) {
+  std::string bytes(size, 'x');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = char('a' + i % 26);
+  if (ctrl_z_at < size) bytes[ctrl_z_at] = 0x1A;
+  return bytes;
+}
+
+TEST(Doscopy, CopiesUpToTheEndMark) {
+  TempDir dir;
+  WriteFileBytes(dir.File("src"), Bytes(1500, 1399));
+  WriteFileBytes(dir.File("dst"), Bytes(4000));
+  const auto result =
+      RunProcess(BuiltTool("doscopy"), {dir.File("src"), dir.File("dst")});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(ReadFileBytes(dir.File("dst")), Bytes(1500, 1399).substr(0, 1400));
+}
+
+TEST(Doscopy, DosNamesRelativeToTheCurrentDirectory) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("Notes"));
+  WriteFileBytes(dir.File("Notes/readme.txt"), Bytes(513));
+  testing::ProcessOptions in_dir;
+  in_dir.directory = dir.path();
+  const auto result = RunProcess(
+      BuiltTool("doscopy"), {"NOTES\\README.TXT", "notes/COPY.TXT"}, in_dir);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ReadFileBytes(dir.File("Notes/COPY.TXT")), Bytes(513));
+}
+
+TEST(Doscopy, ErrorsExitWithTheirCodeAndMessage) {
+  TempDir dir;
+  WriteFileBytes(dir.File("src"), Bytes(100));
+  const struct {
+    std::string from, to;
+    int status;
+    std::string message;
+  } cases[] = {
+      {dir.File("missing"), dir.File("dst"), 53,
+       "doscopy: error 53: File not found\n"},
+      {dir.File("src"), "/dev/full", 61, "doscopy: error 61: Disk full\n"},
+      {dir.File("src"), "C:\\DEV\\FULL", 61, "doscopy: error 61: Disk full\n"},
+      {dir.File("src"), dir.File("none/dst"), 76,
+       "doscopy: error 76: Path not found\n"},
+      {dir.File("src"), dir.path(), 75,
+       "doscopy: error 75: Path/File access error\n"},
+  };
+  for (const auto& c : cases) {
+    const auto result = RunProcess(BuiltTool("doscopy"), {c.from, c.to});
+    EXPECT_EQ(result.status, c.status) << c.to;
+    // The message, then a line naming the host file and the reason.
+    EXPECT_EQ(result.err.substr(0, c.message.size()), c.message);
+    EXPECT_NE(result.err.find('\n', c.message.size()), std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("dst")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+}
+
+TEST(Doscopy, WrongArgumentCountShowsUsage) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"one"}, {"a", "b", "c"}}) {
+    const auto result = RunProcess(BuiltTool("doscopy"), args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "usage: doscopy SOURCE DEST\n");
+  }
+}
+
+}  // namespace
+}  // namespace tev
