@@ -148,8 +148,8 @@ std::uint64_t KernelCopy(BinaryFile& from, BinaryFile& to,
   std::uint64_t moved = 0;
   bool use_copy_range = true;
   while (moved < count) {
-    const std::size_t piece =
-        static_cast<std::size_t>(std::min<std::uint64_t>(count - moved, kBulkBytes));
+    const std::size_t piece = static_cast<std::size_t>(
+        std::min<std::uint64_t>(count - moved, kBulkBytes));
     ssize_t n;
     if (use_copy_range) {
       n = copy_file_range(from.fd(), nullptr, to.fd(), nullptr, piece, 0);
@@ -162,8 +162,7 @@ std::uint64_t KernelCopy(BinaryFile& from, BinaryFile& to,
     }
     if (n == 0) break;  // the source got shorter
     if (errno == EINTR) continue;
-    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG ||
-        errno == EIO) {
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO) {
       const int error = errno;
       RaiseHostFailure(CodeOfWriteError(error), Note(to.host_path(), error));
     }
@@ -182,18 +181,18 @@ std::uint64_t KernelCopy(BinaryFile& from, BinaryFile& to,
 void OpenBinaryFile(std::string_view dos_name, int file_number,
                     BinaryOpen mode) {
   if (FindFile(file_number) != nullptr) Raise(kErrorBadFileNumber);
-  const auto resolved = dos::ResolvePath(
-      dos_name, mode == BinaryOpen::kCreateMissing
-                    ? dos::FinalComponent::kMayBeNew
-                    : dos::FinalComponent::kMustExist);
+  const auto resolved =
+      dos::ResolvePath(dos_name, mode == BinaryOpen::kCreateMissing
+                                     ? dos::FinalComponent::kMayBeNew
+                                     : dos::FinalComponent::kMustExist);
   if (!resolved.ok()) {
     const int code = resolved.error() == dos::kDosFileNotFound
                          ? kErrorFileNotFound
                          : kErrorPathNotFound;
-    RaiseHostFailure(code, std::string(dos_name) + ": " +
-                               (code == kErrorFileNotFound
-                                    ? "no such file"
-                                    : "no such directory or drive"));
+    RaiseHostFailure(
+        code, std::string(dos_name) + ": " +
+                  (code == kErrorFileNotFound ? "no such file"
+                                              : "no such directory or drive"));
   }
   const std::string& host_path = *resolved;
   int error = 0;
@@ -255,8 +254,7 @@ std::uint64_t CopyWholeBlocks(int source_number, int destination_number,
   BinaryFile& from = Binary(source_number);
   BinaryFile& to = Binary(destination_number);
   struct stat st;
-  if (block_bytes == 0 || fstat(from.fd(), &st) != 0 ||
-      !S_ISREG(st.st_mode)) {
+  if (block_bytes == 0 || fstat(from.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return 0;
   }
   const off_t position = lseek(from.fd(), 0, SEEK_CUR);
@@ -272,7 +270,8 @@ std::uint64_t CopyWholeBlocks(int source_number, int destination_number,
     if (buffer.empty()) buffer.resize(kBufferBytes);
     const std::size_t want = static_cast<std::size_t>(
         std::min<std::uint64_t>(whole - moved, buffer.size()));
-    const std::size_t got = GetBinaryBlock(source_number, {buffer.data(), want});
+    const std::size_t got =
+        GetBinaryBlock(source_number, {buffer.data(), want});
     if (got < want) {
       // The source got shorter under us: its whole blocks go out, the rest
       // goes back to the block reader, which finds the end itself.

@@ -187,7 +187,8 @@ std::optional<std::string> NextKey(int timeout_ms, bool& at_end) {
     if (c != kEscape) {
       in.erase(0, 1);
       // A terminal's Backspace key sends DEL; the PC's sends 08h.
-      if (c == kDeleteByte && KeyboardIsTerminal()) return std::string(1, kBackspace);
+      if (c == kDeleteByte && KeyboardIsTerminal())
+        return std::string(1, kBackspace);
       return std::string(1, c);
     }
     std::size_t length = 1;

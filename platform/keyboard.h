@@ -3,11 +3,11 @@
 #ifndef TEV_PLATFORM_KEYBOARD_H_
 #define TEV_PLATFORM_KEYBOARD_H_
 
+#include <termios.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <termios.h>
 
 namespace tev {
 

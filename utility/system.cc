@@ -35,9 +35,9 @@ std::string GetProgramDir() {
   dos::CallInterrupt(dos::kDosInterrupt, r, r);
   dos::ConventionalMemory& memory = dos::Memory();
   const std::uint16_t psp = r.bx;
-  const std::uint16_t environment = dos::Word(
-      memory.Byte({psp, dos::kPspEnvironmentOffset + 1}),
-      memory.Byte({psp, dos::kPspEnvironmentOffset}));
+  const std::uint16_t environment =
+      dos::Word(memory.Byte({psp, dos::kPspEnvironmentOffset + 1}),
+                memory.Byte({psp, dos::kPspEnvironmentOffset}));
   auto byte = [&](std::size_t offset) {
     return memory.Byte({environment, static_cast<std::uint16_t>(offset)});
   };
@@ -58,8 +58,8 @@ std::string GetProgramDir() {
 
   std::string path;
   std::size_t last_backslash = std::string::npos;
-  for (std::size_t i = path_start;
-       i < dos::kEnvironmentBytes && byte(i) != 0; ++i) {
+  for (std::size_t i = path_start; i < dos::kEnvironmentBytes && byte(i) != 0;
+       ++i) {
     if (byte(i) == '\\') last_backslash = path.size();
     path += static_cast<char>(byte(i));
   }

@@ -32,8 +32,8 @@ DriveGeometry GeometryFromHost(std::uint64_t total_bytes,
 // a table in DOS's data area, one byte a drive from A.
 inline constexpr std::uint16_t kMediaTableOffset = 0x0200;
 inline FarPointer MediaDescriptorAddress(int drive) {
-  return {kDosDataSegment, static_cast<std::uint16_t>(kMediaTableOffset +
-                                                      (drive & 0x1F))};
+  return {kDosDataSegment,
+          static_cast<std::uint16_t>(kMediaTableOffset + (drive & 0x1F))};
 }
 
 }  // namespace tev::dos

@@ -80,7 +80,7 @@ WriteOutcome WriteDescriptor(int fd, std::string_view bytes) {
 }
 
 WriteOutcome WritePort(std::unique_ptr<PortDevice>& device, PortName port,
-                      std::string_view bytes) {
+                       std::string_view bytes) {
   try {
     if (device == nullptr) device = Ports().Open(port);
     device->Write(bytes);

@@ -111,20 +111,18 @@ std::string ReadRedirectedLine(std::size_t max_chars) {
 
 void HandleBufferedInput(RegistersLong& r) {
   const FarPointer buffer{r.ds, r.dx};
-  const std::uint8_t max_bytes =
-      Memory().Byte({buffer.segment,
-                     static_cast<std::uint16_t>(buffer.offset + kInputMaxOffset)});
+  const std::uint8_t max_bytes = Memory().Byte(
+      {buffer.segment,
+       static_cast<std::uint16_t>(buffer.offset + kInputMaxOffset)});
   if (max_bytes == 0) return;  // no room even for the CR: DOS reads nothing
   const std::size_t max_chars = max_bytes - 1u;
   const std::string line = KeyboardIsTerminal() ? ReadTerminalLine(max_chars)
                                                 : ReadRedirectedLine(max_chars);
-  Memory().SetByte(
-      {buffer.segment,
-       static_cast<std::uint16_t>(buffer.offset + kInputCountOffset)},
-      static_cast<std::uint8_t>(line.size()));
-  const FarPointer text{
-      buffer.segment,
-      static_cast<std::uint16_t>(buffer.offset + kInputTextOffset)};
+  Memory().SetByte({buffer.segment, static_cast<std::uint16_t>(
+                                        buffer.offset + kInputCountOffset)},
+                   static_cast<std::uint8_t>(line.size()));
+  const FarPointer text{buffer.segment, static_cast<std::uint16_t>(
+                                            buffer.offset + kInputTextOffset)};
   Memory().Store(text, line + kCarriageReturn);
 }
 

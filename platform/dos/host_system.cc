@@ -16,9 +16,7 @@ void HandleSetVerify(RegistersLong& r) {
   if (Low(r.ax) == 1) SetVerifyWrites(true);
 }
 
-void HandleGetVerify(RegistersLong& r) {
-  SetLow(r.ax, VerifyWrites() ? 1 : 0);
-}
+void HandleGetVerify(RegistersLong& r) { SetLow(r.ax, VerifyWrites() ? 1 : 0); }
 
 void HandleWrite(RegistersLong& r) {
   std::string_view bytes;

@@ -96,8 +96,7 @@ void EnsureProgramSegments() {
   built = true;
 
   std::vector<std::string> variables;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr;
-       ++entry) {
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     variables.emplace_back(*entry);
   }
   const std::string block =

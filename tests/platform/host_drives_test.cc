@@ -135,9 +135,9 @@ TEST_F(HostDrives, DirectoryTooDeepForDosIsNotCut) {
 TEST_F(HostDrives, FreeSpaceFromTheHostFileSystem) {
   struct statvfs fs;
   ASSERT_EQ(statvfs(".", &fs), 0);
-  const dos::DriveGeometry expected = dos::GeometryFromHost(
-      std::uint64_t{fs.f_blocks} * fs.f_frsize,
-      std::uint64_t{fs.f_bavail} * fs.f_frsize);
+  const dos::DriveGeometry expected =
+      dos::GeometryFromHost(std::uint64_t{fs.f_blocks} * fs.f_frsize,
+                            std::uint64_t{fs.f_bavail} * fs.f_frsize);
   for (const char* drive : {"", "C", "c:\\"}) {
     DiskSpace space;
     GetDiskSpace(drive, space);

@@ -20,12 +20,18 @@ TEST(HostBufferedInput, TypedLineWithEchoAndEditing) {
   } cases[] = {
       {5, "AB\r", "AB   ", "AB\r"},
       {5, "ab\n", "ab   ", "ab\r"},
-      {5, "ABC\x7f\x7f" "D\r", "AD   ", "ABC\b \b\b \bD\r"},
-      {5, "\x08" "A\r", "A    ", "A\r"},  // nothing to erase
+      {5,
+       "ABC\x7f\x7f"
+       "D\r",
+       "AD   ", "ABC\b \b\b \bD\r"},
+      {5,
+       "\x08"
+       "A\r",
+       "A    ", "A\r"},  // nothing to erase
       {3, "ABCDE\r", "ABC", "ABC\a\a\r"},
       {0, "X\r", "", "\a\r"},
       {5, "AB\x1b[DC\r", "AC   ", "AB\b \bC\r"},  // left arrow erases
-      {5, "\x1bOPA\r", "A    ", "A\r"},  // F1 types nothing
+      {5, "\x1bOPA\r", "A    ", "A\r"},           // F1 types nothing
       {5, "A\x01\r", "A\x01   ", "A^A\r"},
   };
   for (const auto& c : cases) {
@@ -49,9 +55,8 @@ TEST(HostBufferedInput, HungUpTerminalKeepsWhatWasTyped) {
 
 TEST(HostBufferedInput, LinesFromAPipe) {
   PipeKeyboard input("ONE\nTWO\r\nTHREE\rFOUR\r\rTOOLONGLINE\nLAST");
-  for (const char* expected :
-       {"ONE  ", "TWO  ", "THREE", "FOUR ", "     ", "TOOLO", "LAST ",
-        "     ", "     "}) {
+  for (const char* expected : {"ONE  ", "TWO  ", "THREE", "FOUR ", "     ",
+                               "TOOLO", "LAST ", "     ", "     "}) {
     EXPECT_EQ(ReadInputLine(5), expected);
   }
 }

@@ -20,25 +20,43 @@ TEST(Keyboard, TerminalSequencesBecomeScanCodes) {
     std::string typed;
     std::string key;
   } cases[] = {
-      {"\x1bOP", Key(0x3B)},    {"\x1b[11~", Key(0x3B)},
-      {"\x1b[[A", Key(0x3B)},   {"\x1bOQ", Key(0x3C)},
-      {"\x1bOR", Key(0x3D)},    {"\x1bOS", Key(0x3E)},
-      {"\x1b[[E", Key(0x3F)},   {"\x1b[15~", Key(0x3F)},
-      {"\x1b[17~", Key(0x40)},  {"\x1b[18~", Key(0x41)},
-      {"\x1b[19~", Key(0x42)},  {"\x1b[20~", Key(0x43)},
-      {"\x1b[21~", Key(0x44)},  {"\x1b[23~", Key(kScanF11)},
+      {"\x1bOP", Key(0x3B)},
+      {"\x1b[11~", Key(0x3B)},
+      {"\x1b[[A", Key(0x3B)},
+      {"\x1bOQ", Key(0x3C)},
+      {"\x1bOR", Key(0x3D)},
+      {"\x1bOS", Key(0x3E)},
+      {"\x1b[[E", Key(0x3F)},
+      {"\x1b[15~", Key(0x3F)},
+      {"\x1b[17~", Key(0x40)},
+      {"\x1b[18~", Key(0x41)},
+      {"\x1b[19~", Key(0x42)},
+      {"\x1b[20~", Key(0x43)},
+      {"\x1b[21~", Key(0x44)},
+      {"\x1b[23~", Key(kScanF11)},
       {"\x1b[24~", Key(kScanF12)},
-      {"\x1b[A", Key(0x48)},    {"\x1bOA", Key(0x48)},
-      {"\x1b[B", Key(0x50)},    {"\x1b[D", Key(0x4B)},
-      {"\x1b[C", Key(0x4D)},    {"\x1b[1;5A", Key(0x48)},
-      {"\x1b[H", Key(0x47)},    {"\x1b[1~", Key(0x47)},
-      {"\x1bOH", Key(0x47)},    {"\x1b[7~", Key(0x47)},
-      {"\x1b[F", Key(0x4F)},    {"\x1b[4~", Key(0x4F)},
-      {"\x1bOF", Key(0x4F)},    {"\x1b[5~", Key(0x49)},
-      {"\x1b[6~", Key(0x51)},   {"\x1b[2~", Key(0x52)},
-      {"\x1b[3~", Key(0x53)},   {"a", "a"},
-      {"\r", "\r"},             {"\x7f", "\x08"},
-      {"\x03", "\x03"},         {"\x1b[99~x", "x"},  // no such key: skipped
+      {"\x1b[A", Key(0x48)},
+      {"\x1bOA", Key(0x48)},
+      {"\x1b[B", Key(0x50)},
+      {"\x1b[D", Key(0x4B)},
+      {"\x1b[C", Key(0x4D)},
+      {"\x1b[1;5A", Key(0x48)},
+      {"\x1b[H", Key(0x47)},
+      {"\x1b[1~", Key(0x47)},
+      {"\x1bOH", Key(0x47)},
+      {"\x1b[7~", Key(0x47)},
+      {"\x1b[F", Key(0x4F)},
+      {"\x1b[4~", Key(0x4F)},
+      {"\x1bOF", Key(0x4F)},
+      {"\x1b[5~", Key(0x49)},
+      {"\x1b[6~", Key(0x51)},
+      {"\x1b[2~", Key(0x52)},
+      {"\x1b[3~", Key(0x53)},
+      {"a", "a"},
+      {"\r", "\r"},
+      {"\x7f", "\x08"},
+      {"\x03", "\x03"},
+      {"\x1b[99~x", "x"},  // no such key: skipped
   };
   PtyKeyboard pty;
   RawKeyboardMode raw;  // held across keys, as a person types ahead
@@ -55,7 +73,9 @@ TEST(Keyboard, EscapeAloneIsTheEscapeKey) {
   RawKeyboardMode raw;
   pty.Type("\x1b");
   EXPECT_EQ(WaitKeyboard(), "\x1b");
-  pty.Type("\x1b" "b");
+  pty.Type(
+      "\x1b"
+      "b");
   EXPECT_EQ(WaitKeyboard(), "\x1b");
   EXPECT_EQ(WaitKeyboard(), "b");
 }

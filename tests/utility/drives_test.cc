@@ -29,8 +29,8 @@ TEST(Drives, SelectDriveCountsFromAEqualsZero) {
   const struct {
     std::string drive;
     std::uint8_t dl;
-  } cases[] = {{"", 0},   {"A", 0},  {"a:", 0},   {"C", 2},   {"C:\\", 2},
-               {"d:", 3}, {"z", 25}, {"@", 0},    {"1", 0},   {"[", 26}};
+  } cases[] = {{"", 0},   {"A", 0},  {"a:", 0}, {"C", 2}, {"C:\\", 2},
+               {"d:", 3}, {"z", 25}, {"@", 0},  {"1", 0}, {"[", 26}};
   for (const auto& c : cases) {
     FakeDos fake;
     fake.Expect(0x0E, [&](RegistersLong& r) {
@@ -47,8 +47,8 @@ TEST(Drives, SelectDriveCountsFromAEqualsZero) {
 const struct {
   std::string drive;
   std::uint8_t dl;
-} kDriveFromOne[] = {{"", 0},   {"A", 1},   {"c", 3},   {"d:", 4},
-                     {"Z:\\", 26}, {"7", 0}, {"@", 0},   {"[", 27}};
+} kDriveFromOne[] = {{"", 0},      {"A", 1}, {"c", 3}, {"d:", 4},
+                     {"Z:\\", 26}, {"7", 0}, {"@", 0}, {"[", 27}};
 
 TEST(Drives, GetDiskSpaceDriveNumbers) {
   for (const auto& c : kDriveFromOne) {

@@ -106,7 +106,8 @@ TEST(CopyFileBlocks, LongerDestinationEndsWhereTheCopyEnds) {
   WriteFileBytes(dir.File("src"), Source(1500, {1399}));
   WriteFileBytes(dir.File("dst"), std::string(5000, 'x'));
   CopyFileBlocks(dir.File("src"), dir.File("dst"));
-  EXPECT_EQ(ReadFileBytes(dir.File("dst")), Source(1500, {1399}).substr(0, 1400));
+  EXPECT_EQ(ReadFileBytes(dir.File("dst")),
+            Source(1500, {1399}).substr(0, 1400));
 
   WriteFileBytes(dir.File("empty"), "");
   CopyFileBlocks(dir.File("empty"), dir.File("dst"));
@@ -165,8 +166,8 @@ TEST(CopyFileBlocks, FullDeviceRaises61AndLeavesNothingOpen) {
   TempDir dir;
   for (std::size_t size : {100u, 1500u, 70000u}) {
     WriteFileBytes(dir.File("src"), Source(size));
-    for (const std::string& full : {std::string("/dev/full"),
-                                    std::string("C:\\DEV\\FULL")}) {
+    for (const std::string& full :
+         {std::string("/dev/full"), std::string("C:\\DEV\\FULL")}) {
       EXPECT_EQ(RaisedCode(dir.File("src"), full), 61) << size << " " << full;
       ExpectNothingOpen();
     }

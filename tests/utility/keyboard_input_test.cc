@@ -115,7 +115,8 @@ TEST(WaitForKey, WaitsForAKeyThatComesLater) {
   EXPECT_EQ(code, 0);
   EXPECT_GE(waited, std::chrono::milliseconds(100));
   // The wait slept: far less processor time than time went by.
-  const double cpu_ms = 1000.0 * double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+  const double cpu_ms =
+      1000.0 * double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
   EXPECT_LT(cpu_ms, 50.0);
 }
 
