@@ -146,8 +146,9 @@ std::vector<std::string> AssignShortNames(
     need_alias.push_back(index);
   }
 
-  // Numbers from 10 on are handed out from a cursor per basis, so that a
-  // directory full of similar long names is named in linear time.
+  // Numbers from 10 on are handed out from a cursor per alias start (the
+  // basis as far as a two-digit alias keeps it, and the extension), so that
+  // a directory full of similar long names is named in linear time.
   std::unordered_map<std::string, int> next_wide;
   for (std::size_t index : need_alias) {
     const std::string& name = host_names[index];
@@ -159,9 +160,11 @@ std::vector<std::string> AssignShortNames(
       if (!taken.contains(candidate)) alias = std::move(candidate);
     }
     if (alias.empty()) {
-      int& number =
-          next_wide.try_emplace(parts.basis + '.' + parts.extension, 10)
-              .first->second;
+      int& number = next_wide
+                        .try_emplace(parts.basis.substr(0, kBaseChars - 3) +
+                                         '.' + parts.extension,
+                                     10)
+                        .first->second;
       for (;; ++number) {
         std::string candidate = ComposeAlias(parts, number);
         if (!taken.contains(candidate)) {

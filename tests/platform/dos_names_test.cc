@@ -37,7 +37,7 @@ TEST(DosNames, AliasesHaveTheFamiliarForm) {
 TEST(DosNames, ShortNamesOfADirectoryAreUniqueAndStable) {
   std::vector<std::string> names = {"readme.txt", "README.TXT",
                                     "Long File Name.html", "data"};
-  for (int i = 0; i < 30; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     names.push_back("longfilename" + std::to_string(i) + ".html");
   }
   const std::vector<std::string> shorts = AssignShortNames(names);
