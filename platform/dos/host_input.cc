@@ -25,6 +25,7 @@ constexpr char kLineFeed = '\n';
 constexpr char kBackspace = 0x08;
 constexpr char kBell = 0x07;
 constexpr char kCtrlC = 0x03;
+constexpr char kEscape = 0x1B;
 
 // What a character shows on the screen: control characters as ^ and a
 // letter, as DOS echoes them.
@@ -36,8 +37,8 @@ std::string EchoOf(char c) {
 
 // Reads an edited line from the terminal: at most `max_chars` characters,
 // the bell at more, Backspace (and the left arrow, as on DOS) erasing the
-// last one, Enter ending. Ctrl-C ends the program as Ctrl-Break does, with
-// the terminal restored first.
+// last one, Esc starting the line again, Enter ending. Ctrl-C ends the program
+// as Ctrl-Break does, with the terminal restored first.
 std::string ReadTerminalLine(std::size_t max_chars) {
   std::string line;
   bool interrupted = false;
@@ -69,6 +70,12 @@ std::string ReadTerminalLine(std::size_t max_chars) {
       }
       if (c == kBackspace) {
         erase_last();
+        continue;
+      }
+      if (c == kEscape) {
+        // DOS drops the line typed so far and starts again below it.
+        line.clear();
+        WriteToKeyboardTerminal("\\\r\n");
         continue;
       }
       if (line.size() >= max_chars) {

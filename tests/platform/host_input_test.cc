@@ -33,6 +33,11 @@ TEST(HostBufferedInput, TypedLineWithEchoAndEditing) {
       {5, "AB\x1b[DC\r", "AC   ", "AB\b \bC\r"},  // left arrow erases
       {5, "\x1bOPA\r", "A    ", "A\r"},           // F1 types nothing
       {5, "A\x01\r", "A\x01   ", "A^A\r"},
+      // Esc starts again below; the terminal turns the echoed LF into CR LF.
+      {5,
+       "XYZ\x1b"
+       "AB\r",
+       "AB   ", "XYZ\\\r\r\nAB\r"},
   };
   for (const auto& c : cases) {
     PtyKeyboard pty;
