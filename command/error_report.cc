@@ -1,11 +1,6 @@
 // The error report.
 #include "command/error_report.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <string_view>
-
 #include "command/banner.h"
 #include "command/startup.h"
 #include "platform/console.h"
@@ -16,22 +11,6 @@
 #include "utility/switch_parser.h"
 
 namespace tev {
-namespace {
-
-// Best effort: the report is already on the console, so a standard error
-// that cannot be written changes nothing about the run.
-void WriteStandardErrorLine(std::string line) {
-  line += '\n';
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    ssize_t written = write(STDERR_FILENO, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
-}  // namespace
 
 std::string ErrorMessage(int code) {
   switch (code) {
@@ -69,8 +48,7 @@ void ShowError(int code) {
   PrintLine({});
   PrintLine({"TEV Error - ", message, ErrorDetail()});
   PrintLine({});
-  const std::string note = TakeHostNote();
-  if (!note.empty()) WriteStandardErrorLine(note);
+  WriteHostNote();
   EndOfProgram(code);
 }
 

@@ -1,6 +1,10 @@
 // Raising errors, and the note that a host failure leaves for standard error.
 #include "platform/error.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
 #include <utility>
 
 namespace tev {
@@ -21,5 +25,18 @@ void RaiseHostFailure(int code, std::string note) {
 const std::string& HostNote() { return Note(); }
 
 std::string TakeHostNote() { return std::exchange(Note(), std::string()); }
+
+void WriteHostNote() {
+  std::string line = TakeHostNote();
+  if (line.empty()) return;
+  line += '\n';
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    ssize_t written = write(STDERR_FILENO, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
 
 }  // namespace tev

@@ -45,6 +45,11 @@ class Error : public std::exception {
 const std::string& HostNote();
 std::string TakeHostNote();
 
+// Writes the note of the last host failure, if there is one, as one line on
+// standard error and clears it. Best effort: a standard error that cannot be
+// written changes nothing about the run.
+void WriteHostNote();
+
 }  // namespace tev
 
 #endif  // TEV_PLATFORM_ERROR_H_

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/console.h"
+#include "platform/error.h"
 #include "platform/program_end.h"
 
 namespace tev {
@@ -98,6 +99,12 @@ void ReportUntrappedError(int code) {
                        "module " + "TEV" + "     " + " at address " +
                        std::string(kLocation) + "\r\n";
     Console().Write(line);
+  } catch (...) {
+  }
+  // As after the error report: the host failure behind the code, named on
+  // standard error, also when the console itself was what failed.
+  WriteHostNote();
+  try {
     if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
       RawKeyboard keyboard;
       Console().Write(kKeyPrompt);

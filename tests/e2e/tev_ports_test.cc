@@ -223,6 +223,8 @@ TEST(TevPorts, ConsoleThatFailsDuringTheReportGivesTheUntrappedReport) {
       PortOptions({{"TEV_LPT1", path}}));
   EXPECT_EQ(run.status, 57);
   EXPECT_EQ(ReadFileBytes(path), "");
+  // Nothing reached the screen, so the note is all the user gets.
+  EXPECT_EQ(run.err, "tev: standard output: No space left on device\n");
 }
 
 }  // namespace
