@@ -110,11 +110,11 @@ std::uint8_t DosAttributesOf(const std::string& host_path,
   return attributes;
 }
 
-std::uint16_t SetDosAttributes(const std::string& host_path,
-                               std::string_view host_name,
-                               std::uint8_t attributes) {
+DosStatus SetDosAttributes(const std::string& host_path,
+                           std::string_view host_name,
+                           std::uint8_t attributes) {
   struct stat st;
-  if (stat(host_path.c_str(), &st) != 0) return kDosFileNotFound;
+  if (stat(host_path.c_str(), &st) != 0) return {kDosFileNotFound};
   const bool directory = S_ISDIR(st.st_mode);
   const std::uint8_t current = DosAttributesOf(host_path, host_name, st);
 
@@ -139,21 +139,21 @@ std::uint16_t SetDosAttributes(const std::string& host_path,
   // change (for anyone but root), and it becomes read-only last.
   const bool writable_first = read_only && !want_read_only;
   if (writable_first && chmod(host_path.c_str(), mode) != 0) {
-    return kDosAccessDenied;
+    return {kDosAccessDenied};
   }
   if (change_bits) {
     const std::string text = FormatDosAttrib(value);
     if (setxattr(host_path.c_str(), kDosAttribXattr, text.data(), text.size(),
                  0) != 0) {
       if (writable_first) chmod(host_path.c_str(), old_mode);
-      return kDosAccessDenied;
+      return {kDosAccessDenied};
     }
   }
   if (!writable_first && mode != old_mode &&
       chmod(host_path.c_str(), mode) != 0) {
-    return kDosAccessDenied;
+    return {kDosAccessDenied};
   }
-  return 0;
+  return {};
 }
 
 DosDateTime DosDateTimeOf(std::time_t host_time) {

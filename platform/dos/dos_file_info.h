@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/drive_model.h"
+
 namespace tev::dos {
 
 // The extended attribute that DOS and Windows layers on Linux share, holding
@@ -41,12 +43,11 @@ std::uint8_t DosAttributesOf(const std::string& host_path,
 // write bits or restoring them (as the umask allows, the owner's always);
 // hidden, system and archive in user.DOSATTRIB. A directory is never made
 // read-only. Where the file system keeps no user extended attributes,
-// hidden, system and archive can stay as they read but not change. Returns
-// 0, or the DOS error 5 (access denied) when the change cannot be made; on
-// failure the file is as it was.
-std::uint16_t SetDosAttributes(const std::string& host_path,
-                               std::string_view host_name,
-                               std::uint8_t attributes);
+// hidden, system and archive can stay as they read but not change. Fails
+// with 5 (access denied) when the change cannot be made (2 when the file is
+// gone); on failure the file is as it was.
+DosStatus SetDosAttributes(const std::string& host_path,
+                           std::string_view host_name, std::uint8_t attributes);
 
 // DOS's packed date and time of a host time, in local time; times before
 // 1980 read as 1980-01-01 00:00:00, after 2107 as 2107-12-31 23:59:58.

@@ -49,10 +49,10 @@ void HandleFileAttributes(RegistersLong& r) {
     Fail(r, kDosAccessDenied);
     return;
   }
-  const std::uint16_t error = SetDosAttributes(*host, LastHostName(*host),
-                                               static_cast<std::uint8_t>(r.cx));
-  if (error != 0) {
-    Fail(r, error);
+  const DosStatus status = SetDosAttributes(*host, LastHostName(*host),
+                                            static_cast<std::uint8_t>(r.cx));
+  if (!status.ok()) {
+    Fail(r, status.error);
     return;
   }
   Succeed(r);
