@@ -4,6 +4,7 @@
 #include <sys/xattr.h>
 
 #include "tests/support/run_process.h"
+#include "tests/support/user_xattrs.h"
 
 namespace tev {
 namespace {
@@ -37,6 +38,9 @@ TEST_F(Dosattrib, ShowsTheFourFlags) {
 }
 
 TEST_F(Dosattrib, ChangesFlagsAndKeepsTheOthers) {
+  if (!testing::UserXattrsWork(temp_.path())) {
+    GTEST_SKIP() << "the temporary directory keeps no user xattrs";
+  }
   testing::ProcessResult result = Run({"+R", "+h", "notes.txt"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");

@@ -18,6 +18,7 @@
 #include "platform/dos/memory.h"
 #include "platform/dos/registers.h"
 #include "tests/support/run_process.h"
+#include "tests/support/user_xattrs.h"
 #include "utility/file_attrs.h"
 
 namespace tev::dos {
@@ -79,6 +80,7 @@ class HostAttributes : public ::testing::Test {
     testing::WriteFileBytes(Path(".profile"), "x");
     std::filesystem::create_directory(Path("Dir"));
     ASSERT_TRUE(ChangeDirectory(root_).ok());
+    xattrs_ = testing::UserXattrsWork(root_);
   }
   void TearDown() override {
     std::filesystem::current_path(saved_);
@@ -89,7 +91,11 @@ class HostAttributes : public ::testing::Test {
   testing::TempDir temp_;
   std::string root_;
   std::filesystem::path saved_;
+  bool xattrs_ = false;
 };
+
+#define SKIP_WITHOUT_USER_XATTRS() \
+  if (!xattrs_) GTEST_SKIP() << "the temporary directory keeps no user xattrs"
 
 TEST_F(HostAttributes, DefaultsWithoutTheExtendedAttribute) {
   EXPECT_EQ(Read("FILE.TXT"), "---A");
@@ -105,6 +111,7 @@ TEST_F(HostAttributes, DefaultsWithoutTheExtendedAttribute) {
 }
 
 TEST_F(HostAttributes, ReadsDosAttribAsOtherLayersWriteIt) {
+  SKIP_WITHOUT_USER_XATTRS();
   struct Case {
     std::string value, flags;
   } cases[] = {
@@ -131,6 +138,7 @@ TEST_F(HostAttributes, ReadsDosAttribAsOtherLayersWriteIt) {
 }
 
 TEST_F(HostAttributes, WritesTheTextForm) {
+  SKIP_WITHOUT_USER_XATTRS();
   struct Case {
     std::string flags, value;
   } cases[] = {
@@ -153,6 +161,7 @@ TEST_F(HostAttributes, WritesTheTextForm) {
 }
 
 TEST_F(HostAttributes, ReadOnlyIsTheWritePermission) {
+  SKIP_WITHOUT_USER_XATTRS();
   ASSERT_EQ(ModeOf(Path("file.txt")), 0644);
   EXPECT_EQ(Write("FILE.TXT", "RA"), 0);
   EXPECT_EQ(ModeOf(Path("file.txt")), 0444);
@@ -170,6 +179,7 @@ TEST_F(HostAttributes, ReadOnlyIsTheWritePermission) {
 }
 
 TEST_F(HostAttributes, DirectoriesAreNeverMadeReadOnly) {
+  SKIP_WITHOUT_USER_XATTRS();
   EXPECT_EQ(Write("DIR", "RH"), 0);
   EXPECT_EQ(ModeOf(Path("Dir")), 0755);
   EXPECT_EQ(Read("DIR"), "-H--");

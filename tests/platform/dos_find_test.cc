@@ -17,6 +17,7 @@
 #include "platform/dos/memory.h"
 #include "platform/dos/registers.h"
 #include "tests/support/run_process.h"
+#include "tests/support/user_xattrs.h"
 #include "utility/file_search.h"
 
 namespace tev::dos {
@@ -97,6 +98,9 @@ class HostFind : public ::testing::Test {
     tzset();
     saved_ = std::filesystem::current_path();
     root_ = std::filesystem::canonical(temp_.path()).string();
+    if (!testing::UserXattrsWork(root_)) {
+      GTEST_SKIP() << "the temporary directory keeps no user xattrs";
+    }
     for (const char* name :
          {"a.txt", "B.TXT", "notes.doc", "Makefile", ".hidden.txt", "sys.txt",
           "hid.txt", "Long Name.txt"}) {
