@@ -296,6 +296,14 @@ DosResult<SplitDosPath> ResolveDirectoryOf(std::string_view dos_path) {
   return split;
 }
 
+DosResult<std::string> LoadDosPath(FarPointer text) {
+  std::string path = Memory().LoadAsciiz(text, kMaxDosPathBytes + 1);
+  if (path.size() > kMaxDosPathBytes) {
+    return DosResult<std::string>::Failure(kDosPathNotFound);
+  }
+  return path;
+}
+
 void ResetDrives() {
   State().ready = false;
   Drives();

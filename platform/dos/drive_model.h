@@ -28,11 +28,14 @@
 #ifndef TEV_PLATFORM_DOS_DRIVE_MODEL_H_
 #define TEV_PLATFORM_DOS_DRIVE_MODEL_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
+
+#include "platform/dos/memory.h"
 
 namespace tev::dos {
 
@@ -126,6 +129,15 @@ struct SplitDosPath {
   std::string final_name;
 };
 DosResult<SplitDosPath> ResolveDirectoryOf(std::string_view dos_path);
+
+// The longest NUL-terminated path the layer reads from a caller's memory:
+// the host's PATH_MAX rather than DOS's 128 bytes, as host trees run deeper.
+inline constexpr std::size_t kMaxDosPathBytes = 4096;
+
+// The NUL-terminated path at `text` in conventional memory; 3 (path not
+// found) when no NUL ends it within kMaxDosPathBytes, rather than taking a
+// cut path that may name something else.
+DosResult<std::string> LoadDosPath(FarPointer text);
 
 // Forgets the drive state: C: current again, its current directory the
 // process's working directory as it is now. For the start of a run and for

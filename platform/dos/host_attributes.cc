@@ -13,8 +13,6 @@
 namespace tev::dos {
 namespace {
 
-constexpr std::size_t kMaxPathBytes = 128;
-
 std::string LastHostName(const std::string& host_path) {
   return host_path.substr(host_path.rfind('/') + 1);
 }
@@ -27,8 +25,12 @@ void HandleFileAttributes(RegistersLong& r) {
     Fail(r, kDosInvalidFunction);
     return;
   }
-  const std::string name = Memory().LoadAsciiz({r.ds, r.dx}, kMaxPathBytes);
-  DosResult<std::string> host = ResolvePath(name);
+  DosResult<std::string> name = LoadDosPath({r.ds, r.dx});
+  if (!name.ok()) {
+    Fail(r, name.error());
+    return;
+  }
+  DosResult<std::string> host = ResolvePath(*name);
   if (!host.ok()) {
     Fail(r, host.error());
     return;

@@ -26,9 +26,6 @@
 namespace tev::dos {
 namespace {
 
-// The longest path DOS takes, with its NUL.
-constexpr std::size_t kMaxPathBytes = 128;
-
 // The Disk Transfer Area: DOS's one per-process setting, PSP:0080h at the
 // start.
 FarPointer& TransferAddress() {
@@ -137,9 +134,13 @@ void HandleGetDta(RegistersLong& r) {
 }
 
 void HandleFindFirst(RegistersLong& r) {
-  const std::string pattern = Memory().LoadAsciiz({r.ds, r.dx}, kMaxPathBytes);
+  DosResult<std::string> pattern = LoadDosPath({r.ds, r.dx});
+  if (!pattern.ok()) {
+    Fail(r, pattern.error());
+    return;
+  }
   const auto mask = static_cast<std::uint8_t>(r.cx & 0xFF);
-  DosResult<SplitDosPath> split = ResolveDirectoryOf(pattern);
+  DosResult<SplitDosPath> split = ResolveDirectoryOf(*pattern);
   if (!split.ok()) {
     Fail(r, split.error());
     return;

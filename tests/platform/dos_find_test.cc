@@ -178,6 +178,27 @@ TEST_F(HostFind, FailuresCarryDosCodes) {
   EXPECT_EQ(HostFindSlots().OpenCount(), 0u);
 }
 
+TEST_F(HostFind, PathsLongerThanDosKeepsWorkButMustEnd) {
+  std::string deep = root_;
+  for (int i = 0; i < 8; ++i)
+    deep += "/a-rather-long-directory-name-" + std::to_string(i);
+  std::filesystem::create_directories(deep);
+  testing::WriteFileBytes(deep + "/deep.txt", "d");
+  ASSERT_GT(deep.size(), 200u);
+  EXPECT_EQ(List(deep + "/*.*"), std::vector<std::string>{"DEEP.TXT"});
+
+  const FarPointer text{kFreeSegment, 0};
+  Memory().Store(text, std::string(kMaxDosPathBytes + 10, 'A'));
+  RegistersLong r;
+  r.ax = 0x4E00;
+  r.ds = text.segment;
+  r.dx = text.offset;
+  const Answer unterminated = Call(r);
+  EXPECT_TRUE(unterminated.carry);
+  EXPECT_EQ(unterminated.ax, kDosPathNotFound);
+  SetDta({kPspSegment, kDefaultDtaOffset});
+}
+
 TEST_F(HostFind, EndsWithNoMoreFilesAndFreesTheSlot) {
   RawSearch search(0);
   ASSERT_FALSE(search.First("*.TXT", 0).carry);
