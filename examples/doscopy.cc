@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "examples/support/error_text.h"
 #include "platform/error.h"
 #include "utility/file_copy.h"
 
@@ -16,9 +15,9 @@ int main(int argc, char** argv) {
   try {
     tev::CopyFileBlocks(argv[1], argv[2]);
   } catch (const tev::Error& e) {
+    const std::string_view message = tev::SystemErrorMessage(e.code());
     std::fprintf(stderr, "doscopy: error %d: %.*s\n", e.code(),
-                 static_cast<int>(tev::ErrorText(e.code()).size()),
-                 tev::ErrorText(e.code()).data());
+                 static_cast<int>(message.size()), message.data());
     const std::string note = tev::TakeHostNote();
     if (!note.empty()) std::fprintf(stderr, "doscopy: %s\n", note.c_str());
     return e.code();

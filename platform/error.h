@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace tev {
 
@@ -22,6 +23,10 @@ inline constexpr int kErrorBadFileName = 64;
 inline constexpr int kErrorDeviceUnavailable = 68;
 inline constexpr int kErrorPathFileAccess = 75;
 inline constexpr int kErrorPathNotFound = 76;
+
+// The system's name for an error code ("Device timeout" for 24, "File not
+// found" for 53, ...), or "Unprintable error" for a code without one.
+std::string_view SystemErrorMessage(int code);
 
 class Error : public std::exception {
  public:

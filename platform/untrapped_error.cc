@@ -55,47 +55,10 @@ class RawKeyboard {
 
 }  // namespace
 
-std::string UntrappedErrorMessage(int code) {
-  switch (code) {
-    case 5:
-      return "Illegal function call";
-    case 9:
-      return "Subscript out of range";
-    case 24:
-      return "Device timeout";
-    case 25:
-      return "Device fault";
-    case 27:
-      return "Out of paper";
-    case 52:
-      return "Bad file number";
-    case 53:
-      return "File not found";
-    case 57:
-      return "Device I/O error";
-    case 61:
-      return "Disk full";
-    case 62:
-      return "Input past end of file";
-    case 64:
-      return "Bad file name";
-    case 67:
-      return "Too many files";
-    case 68:
-      return "Device unavailable";
-    case 75:
-      return "Path/File access error";
-    case 76:
-      return "Path not found";
-    default:
-      return "Unprintable error";
-  }
-}
-
 void ReportUntrappedError(int code) {
   // The console may be what failed; the exit status still tells the code.
   try {
-    std::string line = "\r\n" + UntrappedErrorMessage(code) + " in " +
+    std::string line = "\r\n" + std::string(SystemErrorMessage(code)) + " in " +
                        "module " + "TEV" + "     " + " at address " +
                        std::string(kLocation) + "\r\n";
     Console().Write(line);

@@ -6,10 +6,6 @@
 
 namespace tev {
 
-// The system's name for an error code in this report ("Device timeout" for
-// 24, ...), or empty for a code it has no name for.
-std::string UntrappedErrorMessage(int code);
-
 // Prints the report for `code` on the console, waits for a key when a person
 // is at a terminal, and ends the program with `code` as the exit status.
 [[noreturn]] void ReportUntrappedError(int code);
