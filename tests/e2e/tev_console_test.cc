@@ -8,13 +8,13 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/monotonic_clock.h"
 #include "tests/support/run_process.h"
 
 namespace tev::testing {
@@ -214,14 +214,7 @@ TerminalRun RunTevOnTerminal(const TempDir& dir,
     execv(tool.c_str(), argv.data());
     _exit(127);
   }
-  timespec start;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  auto elapsed_ms = [&] {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - start.tv_sec) * 1000 +
-           (now.tv_nsec - start.tv_nsec) / 1000000;
-  };
+  const long long started = NowMs();
   int wait_status = 0;
   bool exited = false;
   while (true) {
@@ -240,7 +233,7 @@ TerminalRun RunTevOnTerminal(const TempDir& dir,
       exited = true;
       continue;
     }
-    if (elapsed_ms() > timeout_ms) {
+    if (NowMs() - started > timeout_ms) {
       run.timed_out = true;
       kill(pid, SIGKILL);
       waitpid(pid, &wait_status, 0);

@@ -14,16 +14,11 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "tests/support/monotonic_clock.h"
 #include "tests/support/run_process.h"
 
 namespace tev::testing {
 namespace {
-
-long long NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
 
 // Reads what is there within `wait_ms`; false once the slave side is gone.
 bool ReadSome(int fd, std::string& into, int wait_ms) {

@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,16 +14,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/monotonic_clock.h"
+
 namespace tev::testing {
-namespace {
-
-long long NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
-
-}  // namespace
 
 std::string BuiltTool(const std::string& name) {
   return std::string(TEV_BIN_DIR) + "/" + name;
