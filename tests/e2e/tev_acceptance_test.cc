@@ -6,17 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/run_process.h"
+#include "tests/support/tev_process.h"
 
 namespace tev::testing {
 namespace {
-
-const char kPorts[][5] = {"LPT1", "LPT2", "LPT3", "COM1",
-                          "COM2", "COM3", "COM4"};
 
 const std::string kBanner =
     "\r\nTEV v1.46 - Copyright (c) the TEV developers\r\n\r\n";
@@ -24,26 +21,6 @@ const std::string kBanner =
 std::string Report(const std::string& error_line) {
   return "TEV v1.46 Copyright (c) the TEV developers\r\n\r\nTEV Error - " +
          error_line + "\r\n\r\n";
-}
-
-// Every port variable points at a file of its own name in `dir`.
-ProcessResult RunTev(const TempDir& dir, const std::vector<std::string>& args) {
-  ProcessOptions options;
-  for (const char* port : kPorts) {
-    options.env.emplace_back(std::string("TEV_") + port, dir.File(port));
-  }
-  options.null_input = true;
-  options.timeout_ms = 10000;
-  return RunProcess("tev", args, options);
-}
-
-// The port files that a run left behind, by name.
-std::vector<std::string> PortFilesIn(const TempDir& dir) {
-  std::vector<std::string> names;
-  for (const char* port : kPorts) {
-    if (std::filesystem::exists(dir.File(port))) names.emplace_back(port);
-  }
-  return names;
 }
 
 TEST(TevAcceptance, AllSevenCommandsGoOutInTableOrderOnEachPort) {
@@ -189,7 +166,8 @@ TEST(TevAcceptance, ReportNamesTheOffendingTextAsUpperCased) {
        103,
        "Illegal port specified: \r\n" + std::string(45, 'P')},
       // The name is cut to its 127 characters, the value kept.
-      {{"/" + std::string(200, 'N') + ":V"},
+      // (Built by append: GCC 12 warns falsely on "/" + std::string here.)
+      {{std::string("/").append(200, 'N') + ":V"},
        101,
        "Unknown command switch: \r\n/" + std::string(127, 'N') + ":V"},
   };

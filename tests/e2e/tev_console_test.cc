@@ -16,6 +16,7 @@
 
 #include "tests/support/monotonic_clock.h"
 #include "tests/support/run_process.h"
+#include "tests/support/tev_process.h"
 
 namespace tev::testing {
 namespace {
@@ -26,19 +27,6 @@ const char kBanner[] =
 std::string Report(const std::string& error_line) {
   return "TEV v1.46 Copyright (c) the TEV developers\r\n\r\nTEV Error - " +
          error_line + "\r\n\r\n";
-}
-
-// Runs tev with every port variable pointing into `dir`.
-ProcessResult RunTev(const TempDir& dir, const std::vector<std::string>& args) {
-  ProcessOptions options;
-  for (const char* port :
-       {"LPT1", "LPT2", "LPT3", "COM1", "COM2", "COM3", "COM4"}) {
-    options.env.emplace_back(std::string("TEV_") + port,
-                             dir.File(std::string(port) + ".prn"));
-  }
-  options.null_input = true;
-  options.timeout_ms = 10000;
-  return RunProcess("tev", args, options);
 }
 
 TEST(TevConsole, SendsTheCommandsAndPrintsTheBanner) {
@@ -73,16 +61,16 @@ TEST(TevConsole, SendsTheCommandsAndPrintsTheBanner) {
     EXPECT_EQ(result.status, 0) << c.args.size();
     EXPECT_EQ(result.out, kBanner);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(ReadFileBytes(dir.File(c.port_file + ".prn")), c.bytes);
+    EXPECT_EQ(ReadFileBytes(dir.File(c.port_file)), c.bytes);
   }
 }
 
 TEST(TevConsole, FileBackedPortIsAppendedTo) {
   TempDir dir;
-  WriteFileBytes(dir.File("LPT1.prn"), "kept");
+  WriteFileBytes(dir.File("LPT1"), "kept");
   ASSERT_EQ(RunTev(dir, {"/RESET"}).status, 0);
   ASSERT_EQ(RunTev(dir, {"/FF"}).status, 0);
-  EXPECT_EQ(ReadFileBytes(dir.File("LPT1.prn")),
+  EXPECT_EQ(ReadFileBytes(dir.File("LPT1")),
             "kept\x1b"
             "E\r\n\f\r\n");
 }
@@ -113,7 +101,7 @@ TEST(TevConsole, HelpScreen) {
             "/LANDSCAPE  Print using Landscape orientation.\r\n"
             "/?          This help description.\r\n");
   // The port is never opened.
-  EXPECT_FALSE(std::filesystem::exists(dir.File("LPT1.prn")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("LPT1")));
 }
 
 TEST(TevConsole, RefusalsReportAndExitWithTheirCode) {
@@ -140,7 +128,7 @@ TEST(TevConsole, RefusalsReportAndExitWithTheirCode) {
     // Redirected: no clear sequence, only the four lines.
     EXPECT_EQ(result.out, Report(c.error_line));
     EXPECT_EQ(result.err, "");
-    EXPECT_FALSE(std::filesystem::exists(dir.File("LPT1.prn")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("LPT1")));
   }
 }
 
@@ -192,7 +180,7 @@ TerminalRun RunTevOnTerminal(const TempDir& dir,
   }
   const std::string slave_name = ptsname(master);
   const std::string tool = BuiltTool("tev");
-  const std::string lpt1 = "TEV_LPT1=" + dir.File("LPT1.prn");
+  const std::string lpt1 = "TEV_LPT1=" + dir.File("LPT1");
   pid_t pid = fork();
   if (pid == 0) {
     int slave = open(slave_name.c_str(), O_RDWR);

@@ -5,25 +5,16 @@
 
 #include "tests/support/loopback_printer.h"
 #include "tests/support/run_process.h"
+#include "tests/support/tev_process.h"
 
 namespace tev {
 namespace {
 
 using testing::LoopbackPrinter;
-using testing::ProcessOptions;
+using testing::PortOptions;
 using testing::ProcessResult;
 using testing::RunProcess;
 using Behaviour = LoopbackPrinter::Behaviour;
-
-ProcessOptions PrinterAt(const std::string& variable,
-                         const std::string& location) {
-  ProcessOptions options;
-  options.unset_env = {"TEV_LPT1", "TEV_LPT2", "TEV_LPT3", "TEV_COM1",
-                       "TEV_COM2", "TEV_COM3", "TEV_COM4"};
-  options.env = {{variable, location}};
-  options.null_input = true;
-  return options;
-}
 
 TEST(TevNetwork, PrinterGetsTheChannelsBytes) {
   const struct {
@@ -43,8 +34,8 @@ TEST(TevNetwork, PrinterGetsTheChannelsBytes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.variable);
     LoopbackPrinter printer(Behaviour::kReadAll);
-    ProcessResult run =
-        RunProcess("tev", c.args, PrinterAt(c.variable, printer.Location()));
+    ProcessResult run = RunProcess(
+        "tev", c.args, PortOptions({{c.variable, printer.Location()}}));
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(printer.Bytes(), c.bytes);
@@ -55,7 +46,7 @@ TEST(TevNetwork, RefusedConnectionIs68WithANote) {
   const std::string location =
       "socket://127.0.0.1:" + std::to_string(LoopbackPrinter::ClosedPort());
   ProcessResult run = RunProcess("tev", {"/PORT:LPT1", "/RESET"},
-                                 PrinterAt("TEV_LPT1", location));
+                                 PortOptions({{"TEV_LPT1", location}}));
   EXPECT_EQ(run.status, 68);
   EXPECT_NE(run.out.find("TEV Error - Device unavailable: LPT1\r\n"),
             std::string::npos)
@@ -73,8 +64,8 @@ TEST(TevNetwork, ResetByThePrinterIs57OnTheDefaultPort68OnLptN) {
   };
   for (const auto& c : cases) {
     LoopbackPrinter printer(Behaviour::kReset);
-    ProcessResult run =
-        RunProcess("tev", c.args, PrinterAt("TEV_LPT1", printer.Location()));
+    ProcessResult run = RunProcess(
+        "tev", c.args, PortOptions({{"TEV_LPT1", printer.Location()}}));
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
     EXPECT_EQ(run.err.rfind("tev: " + printer.Location() + ": ", 0), 0u)
         << run.err;
@@ -83,8 +74,9 @@ TEST(TevNetwork, ResetByThePrinterIs57OnTheDefaultPort68OnLptN) {
 
 TEST(TevNetwork, PrinterThatNeverAnswersTimesOutAfterTenSeconds) {
   LoopbackPrinter printer(Behaviour::kNeverAccept);
-  ProcessResult run = RunProcess("tev", {"/PORT:COM1", "/RESET"},
-                                 PrinterAt("TEV_COM1", printer.Location()));
+  ProcessResult run =
+      RunProcess("tev", {"/PORT:COM1", "/RESET"},
+                 PortOptions({{"TEV_COM1", printer.Location()}}));
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.status, 24);
   EXPECT_NE(run.out.find("TEV Error - Unknown program error: # 24.COM1\r\n"),

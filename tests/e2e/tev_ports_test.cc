@@ -12,28 +12,17 @@
 
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/run_process.h"
+#include "tests/support/tev_process.h"
 
 namespace tev {
 namespace {
 
-using testing::ProcessOptions;
+using testing::PortOptions;
 using testing::ProcessResult;
 using testing::PseudoTerminal;
 using testing::ReadFileBytes;
 using testing::RunProcess;
 using testing::TempDir;
-
-// Every port variable removed, so no port reaches a device of the machine
-// unless the test says so.
-ProcessOptions PortOptions(
-    std::vector<std::pair<std::string, std::string>> env) {
-  ProcessOptions options;
-  options.unset_env = {"TEV_LPT1", "TEV_LPT2", "TEV_LPT3", "TEV_COM1",
-                       "TEV_COM2", "TEV_COM3", "TEV_COM4"};
-  options.env = std::move(env);
-  options.null_input = true;
-  return options;
-}
 
 TEST(TevPorts, RegularFileGetsTheChannelsBytes) {
   const struct {
