@@ -19,6 +19,7 @@ namespace {
 
 using testing::BannerBytes;
 using testing::FakePorts;
+using testing::HelpScreenBytes;
 using testing::ReportBytes;
 using testing::RunCommandTail;
 
@@ -259,27 +260,6 @@ TEST(ApplyOptions, FailureAtTheNthWriteKeepsTheLinesBefore) {
   }
 }
 
-const char kHelpScreen[] =
-    "TEV v1.46 - Copyright (c) the TEV developers\r\n"
-    "\r\n"
-    "Changes DeskJet printing options.\r\n"
-    "\r\n"
-    "TEV [/PORT:LPT(1-3)|COM(1-4)] [/CPI:10|17|20] [/RESET] [/TEST] [/FF]\r\n"
-    "    [/FEED:TRAY|ENVELOPE] [/DRAFT] [/LQ] [/PORTRAIT] [/LANDSCAPE] "
-    "[/?]\r\n"
-    "\r\n"
-    "/PORT:      Uses LPT/COM1-4, default is LPT1.\r\n"
-    "/CPI:       Changes to 10, 17, or 20 CPI.\r\n"
-    "/RESET      Resets printer to power-on defaults.\r\n"
-    "/TEST       Starts printer self test.\r\n"
-    "/FF         Formfeed paper.\r\n"
-    "/FEED       Feed in paper from tray or an envelope.\r\n"
-    "/DRAFT      Turn on draft printing.\r\n"
-    "/LQ         Turn on LQ printing.\r\n"
-    "/PORTRAIT   Print using Portrait orientation.\r\n"
-    "/LANDSCAPE  Print using Landscape orientation.\r\n"
-    "/?          This help description.\r\n";
-
 TEST(ShowHelp, EighteenLinesThenANormalEnd) {
   struct Case {
     std::string arguments;
@@ -303,7 +283,7 @@ TEST(ShowHelp, EighteenLinesThenANormalEnd) {
     EXPECT_EQ(run.status, c.status) << c.arguments;
     if (c.console.empty()) {
       // Printed where the cursor stands: no clear, even on a terminal.
-      EXPECT_EQ(run.console, kHelpScreen) << c.arguments;
+      EXPECT_EQ(run.console, HelpScreenBytes()) << c.arguments;
     } else {
       EXPECT_EQ(run.console, std::string(CaptureConsole::kClear) + c.console);
     }

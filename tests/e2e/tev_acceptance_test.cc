@@ -9,19 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/command_run.h"
 #include "tests/support/run_process.h"
 #include "tests/support/tev_process.h"
 
 namespace tev::testing {
 namespace {
-
-const std::string kBanner =
-    "\r\nTEV v1.46 - Copyright (c) the TEV developers\r\n\r\n";
-
-std::string Report(const std::string& error_line) {
-  return "TEV v1.46 Copyright (c) the TEV developers\r\n\r\nTEV Error - " +
-         error_line + "\r\n\r\n";
-}
 
 TEST(TevAcceptance, AllSevenCommandsGoOutInTableOrderOnEachPort) {
   // Typed in the reverse of the order they are sent in.
@@ -57,7 +50,7 @@ TEST(TevAcceptance, AllSevenCommandsGoOutInTableOrderOnEachPort) {
     ProcessResult run = RunTev(dir, args);
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, kBanner);
+    EXPECT_EQ(run.out, BannerBytes());
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(PortFilesIn(dir), std::vector<std::string>{c.file});
     EXPECT_EQ(ReadFileBytes(dir.File(c.file)), c.bytes);
@@ -96,7 +89,7 @@ TEST(TevAcceptance, CommandTailRebuiltFromTheArguments) {
     ProcessResult run = RunTev(dir, c.args);
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, kBanner);
+    EXPECT_EQ(run.out, BannerBytes());
     EXPECT_EQ(PortFilesIn(dir), std::vector<std::string>{c.file});
     EXPECT_EQ(ReadFileBytes(dir.File(c.file)), c.bytes);
   }
@@ -130,7 +123,7 @@ TEST(TevAcceptance, HelpOnlyWhenNothingBeforeItFails) {
       EXPECT_NE(run.out.find("\r\n/?          This help description.\r\n"),
                 std::string::npos);
     } else {
-      EXPECT_EQ(run.out, Report(c.error_line));
+      EXPECT_EQ(run.out, ReportBytes(c.error_line));
     }
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(PortFilesIn(dir).empty());
@@ -177,7 +170,7 @@ TEST(TevAcceptance, ReportNamesTheOffendingTextAsUpperCased) {
     ProcessResult run = RunTev(dir, c.args);
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.out, Report(c.error_line));
+    EXPECT_EQ(run.out, ReportBytes(c.error_line));
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(PortFilesIn(dir).empty());
   }
@@ -224,7 +217,8 @@ TEST(TevAcceptance, PortFailureFollowsTheBannerWithItsNote) {
     EXPECT_EQ(run.status, c.status);
     // Redirected: the banner stays, and the report follows it uncleared.
     EXPECT_EQ(run.out,
-              kBanner + (c.error_line.empty() ? "" : Report(c.error_line)));
+              BannerBytes() +
+                  (c.error_line.empty() ? "" : ReportBytes(c.error_line)));
     EXPECT_EQ(run.err, c.note);
   }
 
@@ -236,7 +230,7 @@ TEST(TevAcceptance, PortFailureFollowsTheBannerWithItsNote) {
   ProcessResult run = RunProcess("tev", {"/RESET", "/PORT:COM1"}, options);
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.status, 68);
-  EXPECT_EQ(run.out, kBanner + Report("Device unavailable: COM1"));
+  EXPECT_EQ(run.out, BannerBytes() + ReportBytes("Device unavailable: COM1"));
   EXPECT_EQ(run.err, "tev: " + fifo +
                          ": No such device or address; no program is "
                          "reading it\n");

@@ -14,20 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/command_run.h"
 #include "tests/support/monotonic_clock.h"
 #include "tests/support/run_process.h"
 #include "tests/support/tev_process.h"
 
 namespace tev::testing {
 namespace {
-
-const char kBanner[] =
-    "\r\nTEV v1.46 - Copyright (c) the TEV developers\r\n\r\n";
-
-std::string Report(const std::string& error_line) {
-  return "TEV v1.46 Copyright (c) the TEV developers\r\n\r\nTEV Error - " +
-         error_line + "\r\n\r\n";
-}
 
 TEST(TevConsole, SendsTheCommandsAndPrintsTheBanner) {
   struct Case {
@@ -59,7 +52,7 @@ TEST(TevConsole, SendsTheCommandsAndPrintsTheBanner) {
     ProcessResult result = RunTev(dir, c.args);
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.status, 0) << c.args.size();
-    EXPECT_EQ(result.out, kBanner);
+    EXPECT_EQ(result.out, BannerBytes());
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(ReadFileBytes(dir.File(c.port_file)), c.bytes);
   }
@@ -79,27 +72,7 @@ TEST(TevConsole, HelpScreen) {
   TempDir dir;
   ProcessResult result = RunTev(dir, {"/?", "/CPI:12"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out,
-            "TEV v1.46 - Copyright (c) the TEV developers\r\n"
-            "\r\n"
-            "Changes DeskJet printing options.\r\n"
-            "\r\n"
-            "TEV [/PORT:LPT(1-3)|COM(1-4)] [/CPI:10|17|20] [/RESET] [/TEST] "
-            "[/FF]\r\n"
-            "    [/FEED:TRAY|ENVELOPE] [/DRAFT] [/LQ] [/PORTRAIT] [/LANDSCAPE] "
-            "[/?]\r\n"
-            "\r\n"
-            "/PORT:      Uses LPT/COM1-4, default is LPT1.\r\n"
-            "/CPI:       Changes to 10, 17, or 20 CPI.\r\n"
-            "/RESET      Resets printer to power-on defaults.\r\n"
-            "/TEST       Starts printer self test.\r\n"
-            "/FF         Formfeed paper.\r\n"
-            "/FEED       Feed in paper from tray or an envelope.\r\n"
-            "/DRAFT      Turn on draft printing.\r\n"
-            "/LQ         Turn on LQ printing.\r\n"
-            "/PORTRAIT   Print using Portrait orientation.\r\n"
-            "/LANDSCAPE  Print using Landscape orientation.\r\n"
-            "/?          This help description.\r\n");
+  EXPECT_EQ(result.out, HelpScreenBytes());
   // The port is never opened.
   EXPECT_FALSE(std::filesystem::exists(dir.File("LPT1")));
 }
@@ -126,7 +99,7 @@ TEST(TevConsole, RefusalsReportAndExitWithTheirCode) {
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.status, c.status) << c.error_line;
     // Redirected: no clear sequence, only the four lines.
-    EXPECT_EQ(result.out, Report(c.error_line));
+    EXPECT_EQ(result.out, ReportBytes(c.error_line));
     EXPECT_EQ(result.err, "");
     EXPECT_FALSE(std::filesystem::exists(dir.File("LPT1")));
   }
@@ -239,12 +212,12 @@ TEST(TevConsole, ReportOnATerminalClearsTheScreenFirst) {
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.status, 105);
   EXPECT_EQ(run.screen,
-            "\x1b[H\x1b[2J" + Report("Illegal paper source: DRAWER"));
+            "\x1b[H\x1b[2J" + ReportBytes("Illegal paper source: DRAWER"));
 
   // The banner and the help are printed where the cursor stands.
   run = RunTevOnTerminal(dir, {"/FF"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.screen, kBanner);
+  EXPECT_EQ(run.screen, BannerBytes());
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ std::string ReportBytes(const std::string& error_line);
 // The banner that a normal run prints before opening the port.
 std::string BannerBytes();
 
+// The help screen that /? prints.
+std::string HelpScreenBytes();
+
 }  // namespace tev::testing
 
 #endif  // TEV_TESTS_SUPPORT_COMMAND_RUN_H_
