@@ -22,6 +22,7 @@
 namespace tev {
 namespace {
 
+using testing::HostOpenCode;
 using testing::RaisedCode;
 using testing::ScopedEnv;
 using testing::ScopedPortTimeouts;
@@ -133,9 +134,7 @@ TEST(HostPorts, RegularFileIsCreatedThenAppendedTo) {
 TEST(HostPorts, PathThatCannotBeCreatedIs68WithTheReason) {
   TempDir dir;
   ScopedEnv env("TEV_LPT2", dir.File("missing/printer.prn"));
-  TakeHostNote();
-  EXPECT_EQ(RaisedCode([] { HostPortOpener().Open(PortName::kLpt2); }),
-            kErrorDeviceUnavailable);
+  EXPECT_EQ(HostOpenCode(PortName::kLpt2), kErrorDeviceUnavailable);
   EXPECT_EQ(HostNote(), "tev: " + dir.File("missing/printer.prn") +
                             ": No such file or directory");
 }
@@ -147,9 +146,7 @@ TEST(HostPorts, FileWithoutWritePermissionIs68) {
   testing::WriteFileBytes(path, "");
   ASSERT_EQ(chmod(path.c_str(), 0400), 0);
   ScopedEnv env("TEV_LPT1", path);
-  TakeHostNote();
-  EXPECT_EQ(RaisedCode([] { HostPortOpener().Open(PortName::kLpt1); }),
-            kErrorDeviceUnavailable);
+  EXPECT_EQ(HostOpenCode(PortName::kLpt1), kErrorDeviceUnavailable);
   // Only a device gets the advice about its group.
   EXPECT_EQ(HostNote(), "tev: " + path + ": Permission denied");
 }
@@ -157,9 +154,7 @@ TEST(HostPorts, FileWithoutWritePermissionIs68) {
 TEST(HostPorts, MissingDefaultDeviceIs68AndNamesTheVariable) {
   if (access("/dev/lp2", F_OK) == 0) GTEST_SKIP() << "/dev/lp2 exists";
   ScopedEnv env("TEV_LPT3", std::nullopt);
-  TakeHostNote();
-  EXPECT_EQ(RaisedCode([] { HostPortOpener().Open(PortName::kLpt3); }),
-            kErrorDeviceUnavailable);
+  EXPECT_EQ(HostOpenCode(PortName::kLpt3), kErrorDeviceUnavailable);
   EXPECT_EQ(HostNote(),
             "tev: /dev/lp2: No such file or directory; set TEV_LPT3 to the "
             "printer's device, a file or socket://HOST[:PORT]");
@@ -185,9 +180,7 @@ TEST(HostPorts, FifoWithoutReaderIs68AtOnce) {
   const std::string path = dir.File("fifo");
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   ScopedEnv env("TEV_LPT1", path);
-  TakeHostNote();
-  EXPECT_EQ(RaisedCode([] { HostPortOpener().Open(PortName::kPrinterDevice); }),
-            kErrorDeviceUnavailable);
+  EXPECT_EQ(HostOpenCode(PortName::kPrinterDevice), kErrorDeviceUnavailable);
   EXPECT_EQ(HostNote(), "tev: " + path +
                             ": No such device or address; no program is "
                             "reading it");

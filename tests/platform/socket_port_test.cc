@@ -15,6 +15,7 @@
 namespace tev {
 namespace {
 
+using testing::HostOpenCode;
 using testing::LoopbackPrinter;
 using testing::RaisedCode;
 using testing::ScopedEnv;
@@ -111,17 +112,13 @@ TEST(SocketPort, RefusedConnectionIs68) {
   const std::string location =
       "socket://127.0.0.1:" + std::to_string(LoopbackPrinter::ClosedPort());
   ScopedEnv env("TEV_LPT1", location);
-  TakeHostNote();
-  EXPECT_EQ(RaisedCode([] { HostPortOpener().Open(PortName::kLpt1); }),
-            kErrorDeviceUnavailable);
+  EXPECT_EQ(HostOpenCode(PortName::kLpt1), kErrorDeviceUnavailable);
   EXPECT_EQ(HostNote(), "tev: " + location + ": Connection refused");
 }
 
 TEST(SocketPort, MalformedLocationIs68) {
   ScopedEnv env("TEV_LPT3", "socket://printer:port");
-  TakeHostNote();
-  EXPECT_EQ(RaisedCode([] { HostPortOpener().Open(PortName::kLpt3); }),
-            kErrorDeviceUnavailable);
+  EXPECT_EQ(HostOpenCode(PortName::kLpt3), kErrorDeviceUnavailable);
   EXPECT_EQ(HostNote(),
             "tev: socket://printer:port: not a network printer address; "
             "write it as socket://HOST or socket://HOST:PORT");
@@ -132,9 +129,7 @@ TEST(SocketPort, PrinterThatNeverAnswersIsATimeout) {
   ScopedEnv env("TEV_LPT1", printer.Location());
   ScopedPortTimeouts restore;
   PortTimeouts().connect_ms = 300;
-  TakeHostNote();
-  EXPECT_EQ(RaisedCode([] { HostPortOpener().Open(PortName::kPrinterDevice); }),
-            kErrorDeviceTimeout);
+  EXPECT_EQ(HostOpenCode(PortName::kPrinterDevice), kErrorDeviceTimeout);
   EXPECT_EQ(HostNote(),
             "tev: " + printer.Location() + ": no answer within 300 ms");
 }

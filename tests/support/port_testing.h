@@ -1,5 +1,5 @@
 // Small helpers for tests of the host port layer: a scoped environment
-// variable, shortened port timeouts, and the code a call raised.
+// variable, shortened port timeouts, the code a call or an open raised.
 #ifndef TEV_TESTS_SUPPORT_PORT_TESTING_H_
 #define TEV_TESTS_SUPPORT_PORT_TESTING_H_
 
@@ -62,6 +62,14 @@ int RaisedCode(Call&& call) {
     return error.code();
   }
   return 0;
+}
+
+// Clears the host note, then opens `port` through the host's port table and
+// gives the code the open raised, or 0 when it opened; HostNote() then holds
+// the open's note.
+inline int HostOpenCode(PortName port) {
+  TakeHostNote();
+  return RaisedCode([port] { HostPortOpener().Open(port); });
 }
 
 }  // namespace tev::testing
