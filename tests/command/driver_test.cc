@@ -171,17 +171,10 @@ TEST(ErrorReport, MessageTable) {
 // The report for `code` as ShowError prints it, and its exit status.
 testing::CommandRun ShowErrorOn(int code, const std::string& detail,
                                 bool terminal) {
-  CaptureConsole console(terminal);
-  ScopedConsole installed(console);
-  ErrorDetail() = detail;
-  testing::CommandRun run;
-  try {
+  return testing::RunCaptured(terminal, [&] {
+    ErrorDetail() = detail;
     ShowError(code);
-  } catch (const ProgramEnd& end) {
-    run.status = end.status;
-  }
-  run.console = console.text();
-  return run;
+  });
 }
 
 TEST(ErrorReport, ClearsTheScreenOnlyOnATerminal) {

@@ -3,23 +3,14 @@
 
 #include "command/driver.h"
 #include "platform/command_tail.h"
-#include "platform/console.h"
-#include "platform/program_end.h"
 
 namespace tev::testing {
 
 CommandRun RunCommandTail(const std::string& arguments, bool terminal) {
-  CaptureConsole console(terminal);
-  ScopedConsole installed(console);
-  SetCommandTail(arguments + "\r");
-  CommandRun run;
-  try {
+  return RunCaptured(terminal, [&] {
+    SetCommandTail(arguments + "\r");
     RunDriver();
-  } catch (const ProgramEnd& end) {
-    run.status = end.status;
-  }
-  run.console = console.text();
-  return run;
+  });
 }
 
 std::string ReportBytes(const std::string& error_line) {

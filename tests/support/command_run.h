@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/program_end.h"
 
 namespace tev::testing {
 
@@ -20,6 +21,22 @@ struct CommandRun {
   int status = -1;
   std::string console;
 };
+
+// Runs `body` with a capture console installed: the status it ended the
+// program with (-1 when it returned) and the console bytes.
+template <typename Body>
+CommandRun RunCaptured(bool terminal, Body&& body) {
+  CaptureConsole console(terminal);
+  ScopedConsole installed(console);
+  CommandRun run;
+  try {
+    body();
+  } catch (const ProgramEnd& end) {
+    run.status = end.status;
+  }
+  run.console = console.text();
+  return run;
+}
 
 // `arguments` is the tail without its CR. Install a FakePorts (and a
 // FakeDos when the version matters) before calling.
