@@ -2,14 +2,13 @@
 // the exit statuses of port failures and the note on standard error.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <string>
-#include <thread>
 
+#include "tests/support/fifo_reader.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/run_process.h"
 #include "tests/support/tev_process.h"
@@ -75,32 +74,12 @@ TEST(TevPorts, FifoWithReaderGetsExactBytes) {
   TempDir dir;
   const std::string path = dir.File("printer");
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
-  std::string received;
-  std::thread collect([&] {
-    bool writer_seen = false;
-    for (int slice = 0; slice < 2000; ++slice) {
-      pollfd ready = {reader, POLLIN, 0};
-      if (poll(&ready, 1, 10) <= 0) continue;
-      char buffer[4096];
-      ssize_t got = read(reader, buffer, sizeof buffer);
-      if (got > 0) {
-        received.append(buffer, static_cast<std::size_t>(got));
-        writer_seen = true;
-      } else if (got == 0 && writer_seen) {
-        return;
-      } else {
-        usleep(5000);
-      }
-    }
-  });
+  testing::FifoReader reader(path, /*read=*/true, /*timeout_ms=*/20000);
+  ASSERT_TRUE(reader.is_open());
   ProcessResult run = RunProcess("tev", {"/PORT:LPT2", "/RESET", "/FEED:TRAY"},
                                  PortOptions({{"TEV_LPT2", path}}));
-  collect.join();
-  close(reader);
   EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(received,
+  EXPECT_EQ(reader.Bytes(),
             "\x1b"
             "E\r\n\x1b&l1H\r\n");
 }

@@ -1,79 +1,30 @@
 // The host port table on real resources: regular files, FIFOs, /dev/full.
 #include "platform/host_ports.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 
 #include "platform/error.h"
 #include "platform/host_device.h"
 #include "platform/parallel_port.h"
 #include "platform/port_table.h"
+#include "tests/support/fifo_reader.h"
 #include "tests/support/port_testing.h"
 #include "tests/support/run_process.h"
 
 namespace tev {
 namespace {
 
+using testing::FifoReader;
 using testing::HostOpenCode;
 using testing::RaisedCode;
 using testing::ScopedEnv;
 using testing::ScopedPortTimeouts;
 using testing::TempDir;
-
-// The read side of a FIFO, open before the port is, collecting what comes
-// until the writer closes (or ten seconds pass).
-class FifoReader {
- public:
-  explicit FifoReader(const std::string& path, bool read = true)
-      : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
-    if (read) thread_ = std::thread([this] { Collect(); });
-  }
-  ~FifoReader() {
-    if (thread_.joinable()) thread_.join();
-    CloseReadSide();
-  }
-  // Waits for the writer to close, then gives what arrived.
-  std::string Bytes() {
-    if (thread_.joinable()) thread_.join();
-    return bytes_;
-  }
-  void CloseReadSide() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  void Collect() {
-    bool writer_seen = false;
-    for (int slice = 0; slice < 1000; ++slice) {
-      pollfd ready = {fd_, POLLIN, 0};
-      if (poll(&ready, 1, 10) <= 0) continue;
-      char buffer[65536];
-      ssize_t got = read(fd_, buffer, sizeof buffer);
-      if (got > 0) {
-        bytes_.append(buffer, static_cast<std::size_t>(got));
-        writer_seen = true;
-      } else if (got == 0 && writer_seen) {
-        return;
-      } else if (got == 0) {
-        // No writer yet: poll reports the hang-up of none at once.
-        usleep(5000);
-      }
-    }
-  }
-
-  int fd_;
-  std::thread thread_;
-  std::string bytes_;
-};
 
 void SendAndClose(PortName port, const std::string& bytes) {
   std::unique_ptr<PortDevice> device = HostPortOpener().Open(port);
