@@ -64,16 +64,24 @@ TEST(Drives, GetDiskSpaceDriveNumbers) {
   }
 }
 
-TEST(Drives, GetDiskSpaceReadsRegistersAndMultiplies) {
+// GetDiskSpace on `drive` with function 36h answering AX, BX, CX and DX.
+DiskSpace SpaceFromAnswer(const std::string& drive, std::uint16_t ax,
+                          std::uint16_t bx, std::uint16_t cx,
+                          std::uint16_t dx) {
   FakeDos fake;
-  fake.Expect(0x36, [](RegistersLong& r) {
-    r.ax = 4;
-    r.bx = 1000;
-    r.cx = 512;
-    r.dx = 65535;
+  fake.Expect(0x36, [=](RegistersLong& r) {
+    r.ax = ax;
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = dx;
   });
   DiskSpace space;
-  GetDiskSpace("C", space);
+  GetDiskSpace(drive, space);
+  return space;
+}
+
+TEST(Drives, GetDiskSpaceReadsRegistersAndMultiplies) {
+  const DiskSpace space = SpaceFromAnswer("C", 4, 1000, 512, 65535);
   EXPECT_EQ(space.SectorsPerCluster, 4);
   EXPECT_EQ(space.BytesPerSector, 512);
   EXPECT_EQ(space.TotalClusters, 65535);  // unsigned, not -1
@@ -82,29 +90,13 @@ TEST(Drives, GetDiskSpaceReadsRegistersAndMultiplies) {
 }
 
 TEST(Drives, GetDiskSpaceLargestFatDriveStaysPositive) {
-  FakeDos fake;
-  fake.Expect(0x36, [](RegistersLong& r) {
-    r.ax = 64;
-    r.bx = 65535;
-    r.cx = 512;
-    r.dx = 65535;
-  });
-  DiskSpace space;
-  GetDiskSpace("", space);
+  const DiskSpace space = SpaceFromAnswer("", 64, 65535, 512, 65535);
   EXPECT_EQ(space.FreeClusters, 65535);
   EXPECT_EQ(space.FreeBytes, 2147450880);
 }
 
 TEST(Drives, GetDiskSpaceInvalidDriveIsMinusOne) {
-  FakeDos fake;
-  fake.Expect(0x36, [](RegistersLong& r) {
-    r.ax = 0xFFFF;
-    r.bx = 0;
-    r.cx = 0;
-    r.dx = 0;
-  });
-  DiskSpace space;
-  GetDiskSpace("Q", space);
+  const DiskSpace space = SpaceFromAnswer("Q", 0xFFFF, 0, 0, 0);
   EXPECT_EQ(space.SectorsPerCluster, -1);
   EXPECT_EQ(space.FreeBytes, 0);
 }
