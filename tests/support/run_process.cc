@@ -120,8 +120,11 @@ ProcessResult RunProcess(const std::string& program,
 }
 
 TempDir::TempDir() {
+  // The name fits 8.3 as it stands, so the directory's DOS name is itself:
+  // a name that needed an alias could have it changed by the other tests'
+  // directories coming and going beside it while a test runs.
   std::string pattern =
-      (std::filesystem::temp_directory_path() / "tev-test-XXXXXX").string();
+      (std::filesystem::temp_directory_path() / "tvXXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
   path_ = pattern;
 }
