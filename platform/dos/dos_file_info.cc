@@ -136,9 +136,11 @@ DosStatus SetDosAttributes(const std::string& host_path,
     if (auto kept = ParseDosAttrib(*raw)) value |= *kept & ~kXattrBits;
   }
   // A read-only file must be writable before its extended attributes can
-  // change (for anyone but root), and it becomes read-only last.
-  const bool writable_first = read_only && !want_read_only;
-  if (writable_first && chmod(host_path.c_str(), mode) != 0) {
+  // change (for anyone but root), also when it stays read-only, and it
+  // becomes read-only last.
+  const bool writable_first = read_only && (!want_read_only || change_bits);
+  const mode_t first_mode = want_read_only ? old_mode | S_IWUSR : mode;
+  if (writable_first && chmod(host_path.c_str(), first_mode) != 0) {
     return {kDosAccessDenied};
   }
   if (change_bits) {
@@ -149,8 +151,8 @@ DosStatus SetDosAttributes(const std::string& host_path,
       return {kDosAccessDenied};
     }
   }
-  if (!writable_first && mode != old_mode &&
-      chmod(host_path.c_str(), mode) != 0) {
+  const mode_t now_mode = writable_first ? first_mode : old_mode;
+  if (mode != now_mode && chmod(host_path.c_str(), mode) != 0) {
     return {kDosAccessDenied};
   }
   return {};

@@ -1,10 +1,12 @@
 // File attributes of the host layer (function 43h) on real files: the
 // owner's write permission, user.DOSATTRIB, the defaults, and a file system
 // without user extended attributes.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -68,6 +70,31 @@ std::int16_t Write(const std::string& name, const std::string& flags) {
   attrs.AttrArchive = flags.find('A') != std::string::npos;
   SetFileAttrs(name, attrs);
   return attrs.AttrError;
+}
+
+// Changes the flags as a user who owns the file but is not root: root may
+// change the extended attributes of any file, whatever its permissions.
+std::int16_t WriteAsOwner(const std::string& root, const std::string& name,
+                          const std::string& flags) {
+  if (geteuid() != 0) return Write(name, flags);
+  constexpr uid_t kNobody = 65534;
+  EXPECT_EQ(chown(root.c_str(), kNobody, kNobody), 0);
+  for (const auto& entry : std::filesystem::directory_iterator(root)) {
+    EXPECT_EQ(chown(entry.path().c_str(), kNobody, kNobody), 0);
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 ||
+        setresgid(kNobody, kNobody, kNobody) != 0 ||
+        setresuid(kNobody, kNobody, kNobody) != 0) {
+      _exit(255);
+    }
+    _exit(Write(name, flags));
+  }
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  return WIFEXITED(status) ? static_cast<std::int16_t>(WEXITSTATUS(status))
+                           : -1;
 }
 
 class HostAttributes : public ::testing::Test {
@@ -176,6 +203,24 @@ TEST_F(HostAttributes, ReadOnlyIsTheWritePermission) {
   ASSERT_EQ(chmod(Path("file.txt").c_str(), 0600), 0);
   EXPECT_EQ(Write("FILE.TXT", "RA"), 0);
   EXPECT_EQ(ModeOf(Path("file.txt")), 0400);
+}
+
+TEST_F(HostAttributes, OwnerChangesTheFlagsOfAReadOnlyFile) {
+  SKIP_WITHOUT_USER_XATTRS();
+  const struct {
+    const char* flags;
+    mode_t mode;
+    const char* reads;
+  } cases[] = {
+      {"RA", 0444, "R--A"},  {"RHA", 0444, "RH-A"}, {"RHS", 0444, "RHS-"},
+      {"RHS", 0444, "RHS-"}, {"R", 0444, "R---"},   {"HA", 0644, "-H-A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags);
+    EXPECT_EQ(WriteAsOwner(root_, "FILE.TXT", c.flags), 0);
+    EXPECT_EQ(ModeOf(Path("file.txt")), c.mode);
+    EXPECT_EQ(Read("FILE.TXT"), c.reads);
+  }
 }
 
 TEST_F(HostAttributes, DirectoriesAreNeverMadeReadOnly) {
