@@ -118,9 +118,13 @@ int OpenWithFallbacks(const std::string& host_path, BinaryOpen mode,
   int extra = O_CLOEXEC | O_NOCTTY;
   if (mode == BinaryOpen::kCreateMissing) extra |= O_CREAT;
   struct stat st;
-  if (mode == BinaryOpen::kExisting && stat(host_path.c_str(), &st) == 0 &&
+  // A pipe is read from or written to, never both: opened for both, it is
+  // its own reader, and what is written into it goes when it is closed
+  // unless a reader came in time. A destination pipe waits for its reader.
+  if (stat(host_path.c_str(), &st) == 0 &&
       (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
-    const int fd = open(host_path.c_str(), O_RDONLY | extra);
+    const int access = mode == BinaryOpen::kExisting ? O_RDONLY : O_WRONLY;
+    const int fd = open(host_path.c_str(), access | extra);
     error = fd < 0 ? errno : 0;
     return fd;
   }

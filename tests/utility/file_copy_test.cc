@@ -2,12 +2,16 @@
 // Ctrl-Z, the destination's end, and the file access's errors.
 #include "utility/file_copy.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos/dos_names.h"
@@ -191,6 +195,32 @@ TEST(CopyFileBlocks, PipeSourceFollowsTheSameRule) {
   testing::PipeKeyboard input(source);
   CopyFileBlocks("/dev/stdin", dir.File("dst"));
   EXPECT_EQ(ReadFileBytes(dir.File("dst")), source.substr(0, 1400));
+}
+
+TEST(CopyFileBlocks, PipeDestinationWaitsForItsReader) {
+  TempDir dir;
+  const std::string source = Source(1500, {1399});
+  WriteFileBytes(dir.File("src"), source);
+  ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0644), 0);
+  std::string received;
+  std::thread reader([&] {
+    // Comes late, after a copy that did not wait would be over.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int fd = open(dir.File("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    pollfd wait = {fd, POLLIN, 0};
+    char buffer[4096];
+    while (poll(&wait, 1, 5000) > 0) {
+      const ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got <= 0) break;
+      received.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fd);
+  });
+  CopyFileBlocks(dir.File("src"), dir.File("pipe"));
+  reader.join();
+  EXPECT_EQ(received, source.substr(0, 1400));
+  ExpectNothingOpen();
 }
 
 }  // namespace
