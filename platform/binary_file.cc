@@ -118,17 +118,25 @@ int OpenWithFallbacks(const std::string& host_path, BinaryOpen mode,
   int extra = O_CLOEXEC | O_NOCTTY;
   if (mode == BinaryOpen::kCreateMissing) extra |= O_CREAT;
   struct stat st;
+  const bool exists = stat(host_path.c_str(), &st) == 0;
   // A pipe is read from or written to, never both: opened for both, it is
   // its own reader, and what is written into it goes when it is closed
   // unless a reader came in time. A destination pipe waits for its reader.
-  if (stat(host_path.c_str(), &st) == 0 &&
-      (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+  if (exists && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
     const int access = mode == BinaryOpen::kExisting ? O_RDONLY : O_WRONLY;
     const int fd = open(host_path.c_str(), access | extra);
     error = fd < 0 ? errno : 0;
     return fd;
   }
+  // A file without the owner's write permission reads as read-only, and DOS
+  // opens a read-only file for reading only, also for root.
+  const bool read_only =
+      exists && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
   for (int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
+    if (read_only && access != O_RDONLY) {
+      error = EACCES;
+      continue;
+    }
     const int fd = open(host_path.c_str(), access | extra, 0666);
     if (fd >= 0) return fd;
     error = errno;

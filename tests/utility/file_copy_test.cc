@@ -179,7 +179,6 @@ TEST(CopyFileBlocks, FullDeviceRaises61AndLeavesNothingOpen) {
 }
 
 TEST(CopyFileBlocks, ReadOnlyDestinationRaises75) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
   TempDir dir;
   WriteFileBytes(dir.File("src"), "abc");
   WriteFileBytes(dir.File("dst"), "old");
