@@ -7,7 +7,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -76,8 +75,10 @@ class SocketDevice : public FdPortDevice {
  public:
   using FdPortDevice::FdPortDevice;
 
-  // Shuts our side down and waits for the printer to close its own, so that
-  // a run that ends well has delivered every byte.
+  // Shuts our side down and waits for the printer to close its own: only
+  // then has it taken the whole job, so a run that ends well has delivered
+  // every byte. A listener that takes the connection but never reads or
+  // closes (a silent printer) ends in a time-out instead of success.
   void Close() override {
     if (failed()) {
       descriptor().Reset();
@@ -109,16 +110,9 @@ class SocketDevice : public FdPortDevice {
         FailWrite(err);
       }
     }
-    // A printer that keeps its side open has still taken every byte once
-    // its host has acknowledged them all.
-    int unacknowledged = 0;
-    bool delivered =
-        ioctl(fd(), TIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
     descriptor().Reset();
-    if (!delivered) {
-      FailTimeout("the printer did not take every byte within " +
-                  DurationText(wait_ms));
-    }
+    FailTimeout("the printer did not close the connection within " +
+                DurationText(wait_ms));
   }
 
  protected:

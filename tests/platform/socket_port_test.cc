@@ -1,7 +1,11 @@
 // Network printers against listeners of the test's own on loopback.
 #include "platform/socket_port.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -167,15 +171,41 @@ TEST(SocketPort, ResetMidRunIs57OnThePrinterDevice68OnLptN) {
   }
 }
 
-TEST(SocketPort, PrinterThatKeepsItsSideOpenHasStillTakenTheBytes) {
+TEST(SocketPort, PrinterThatNeverClosesItsSideIsATimeout) {
   LoopbackPrinter printer(Behaviour::kKeepOpen);
   ScopedEnv env("TEV_LPT2", printer.Location());
   ScopedPortTimeouts restore;
   PortTimeouts().close_wait_ms = 300;
   std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortName::kLpt2);
   device->Write("\x0c\r\n");
-  EXPECT_EQ(RaisedCode([&] { device->Close(); }), 0);
+  EXPECT_EQ(RaisedCode([&] { device->Close(); }), kErrorDeviceTimeout);
   EXPECT_EQ(printer.Bytes(), "\x0c\r\n");
+}
+
+// A listener with room in its backlog: the kernel completes the connection
+// and takes the bytes, but nothing ever reads them or answers.
+TEST(SocketPort, ListenerThatNeverAcceptsIsATimeoutAtTheClose) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(
+      bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  ScopedEnv env("TEV_LPT1", "socket://127.0.0.1:" +
+                                std::to_string(ntohs(address.sin_port)));
+  ScopedPortTimeouts restore;
+  PortTimeouts().close_wait_ms = 300;
+  std::unique_ptr<PortDevice> device =
+      HostPortOpener().Open(PortName::kPrinterDevice);
+  device->Write(
+      "\x1b"
+      "E\r\n");
+  EXPECT_EQ(RaisedCode([&] { device->Close(); }), kErrorDeviceTimeout);
+  close(listener);
 }
 
 }  // namespace
