@@ -29,6 +29,12 @@ constexpr std::size_t kBulkBytes = std::size_t{1} << 30;
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 
 std::string Note(const std::string& host_path, int error) {
+  // EBADF here means the file could be opened only one way (a read-only
+  // file for reading, say); the system's "Bad file descriptor" would blame
+  // the program.
+  if (error == EBADF) {
+    return host_path + ": the file does not allow this access (read-only)";
+  }
   return host_path + ": " + std::strerror(error);
 }
 

@@ -185,6 +185,9 @@ TEST(CopyFileBlocks, ReadOnlyDestinationRaises75) {
   chmod(dir.File("dst").c_str(), 0444);
   EXPECT_EQ(RaisedCode(dir.File("src"), dir.File("dst")), 75);
   EXPECT_EQ(ReadFileBytes(dir.File("dst")), "old");
+  EXPECT_EQ(
+      HostNote(),
+      dir.File("dst") + ": the file does not allow this access (read-only)");
   ExpectNothingOpen();
 }
 
