@@ -17,8 +17,6 @@ namespace {
 
 // Function 47h's buffer: 64 bytes, the NUL included.
 constexpr std::size_t kCurrentDirBytes = 64;
-// Longest path function 3Bh takes from the caller's memory.
-constexpr std::size_t kMaxPathBytes = 4096;
 
 // Drive numbers of functions 1Ch, 36h and 47h: 0 the current drive, 1 A.
 int DriveFromOne(std::uint8_t number) {
@@ -86,8 +84,12 @@ void HandleFreeSpace(RegistersLong& r) {
 }
 
 void HandleChangeDir(RegistersLong& r) {
-  const std::string path = Memory().LoadAsciiz({r.ds, r.dx}, kMaxPathBytes);
-  const DosStatus status = ChangeDirectory(path);
+  const DosResult<std::string> path = LoadDosPath({r.ds, r.dx});
+  if (!path.ok()) {
+    Fail(r, path.error());
+    return;
+  }
+  const DosStatus status = ChangeDirectory(*path);
   if (!status.ok()) {
     Fail(r, status.error);
     return;

@@ -119,6 +119,17 @@ TEST_F(HostDrives, CurrentDirectoryOfNoDriveIsEmpty) {
   EXPECT_EQ(status, 0x0F);
 }
 
+TEST_F(HostDrives, PathLongerThanTheHostTakesIsRefusedNotCut) {
+  // Cut at the host's limit, this path would be the root and the change
+  // would succeed; whole, it names a directory that does not exist.
+  const std::string path =
+      "C:" + std::string(dos::kMaxDosPathBytes, '\\') + "NOT-HERE";
+  std::int16_t status = 0;
+  ChangeDir(path, status);
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(WorkingDirectory(), saved_);
+}
+
 TEST_F(HostDrives, DirectoryTooDeepForDosIsNotCut) {
   testing::TempDir dir;
   std::string deep = dir.path();
