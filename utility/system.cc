@@ -34,10 +34,8 @@ std::string GetProgramDir() {
   r.ds = dos::kLibraryDataSegment;
   dos::CallInterrupt(dos::kDosInterrupt, r, r);
   dos::ConventionalMemory& memory = dos::Memory();
-  const std::uint16_t psp = r.bx;
   const std::uint16_t environment =
-      dos::Word(memory.Byte({psp, dos::kPspEnvironmentOffset + 1}),
-                memory.Byte({psp, dos::kPspEnvironmentOffset}));
+      dos::ProgramSegmentPrefix(r.bx).EnvironmentSegment();
   auto byte = [&](std::size_t offset) {
     return memory.Byte({environment, static_cast<std::uint16_t>(offset)});
   };
