@@ -22,8 +22,6 @@
 namespace tev {
 namespace {
 
-constexpr int kErrorBadFileNumber = 52;
-constexpr int kErrorTooManyFiles = 67;
 // The piece the kernel is asked to move at once, a multiple of any block.
 constexpr std::size_t kBulkBytes = std::size_t{1} << 30;
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;

@@ -9,8 +9,6 @@
 
 namespace tev {
 namespace {
-constexpr int kErrorBadFileNumber = 52;
-constexpr int kErrorTooManyFiles = 67;
 
 std::array<std::unique_ptr<OpenFile>, kMaxFileNumber + 1>& Table() {
   static std::array<std::unique_ptr<OpenFile>, kMaxFileNumber + 1> table;

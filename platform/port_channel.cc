@@ -11,8 +11,6 @@
 namespace tev {
 namespace {
 
-constexpr int kErrorBadFileNumber = 52;
-
 constexpr std::array<std::pair<std::string_view, PortName>, 8> kPortNames = {{
     {"LPT1", PortName::kPrinterDevice},
     {"LPT1:", PortName::kLpt1},
