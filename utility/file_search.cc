@@ -1,6 +1,7 @@
 // The directory search routines over INT 21h functions 1Ah, 2Fh, 4Eh, 4Fh.
 #include "utility/file_search.h"
 
+#include "platform/dos/dos_structures.h"
 #include "platform/dos/memory.h"
 #include "platform/dos/registers.h"
 #include "platform/error.h"
@@ -13,12 +14,13 @@ constexpr std::uint16_t kGetTransferAddress = 0x2F00;
 constexpr std::uint16_t kFindFirst = 0x4E00;
 constexpr std::uint16_t kFindNext = 0x4F00;
 
-constexpr std::size_t kAttrOffset = 21;
-constexpr std::size_t kTimeOffset = 22;
-constexpr std::size_t kDateOffset = 24;
-constexpr std::size_t kSizeOffset = 26;
-constexpr std::size_t kNameOffset = 30;
-static_assert(kNameOffset + 13 == kFindRecordChars);
+// The record is DOS's find data, read as text.
+using dos::find_data::kAttributeOffset;
+using dos::find_data::kDateOffset;
+using dos::find_data::kNameOffset;
+using dos::find_data::kSizeOffset;
+using dos::find_data::kTimeOffset;
+static_assert(dos::find_data::kBytes == kFindRecordChars);
 
 dos::RegistersLong LibraryCall(std::uint16_t ax) {
   dos::RegistersLong registers;
@@ -90,8 +92,8 @@ void FindNextEntry(std::string& record, std::int16_t& status) {
 }
 
 void DecodeFindRecord(const std::string& record, FileEntry& entry) {
-  Require(record, kAttrOffset + 1);
-  entry.EntryAttr = static_cast<unsigned char>(record[kAttrOffset]);
+  Require(record, kAttributeOffset + 1);
+  entry.EntryAttr = static_cast<unsigned char>(record[kAttributeOffset]);
 
   Require(record, kTimeOffset + 2);
   const std::uint16_t time = Word(record, kTimeOffset);
