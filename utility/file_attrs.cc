@@ -1,6 +1,7 @@
 // The file attribute routines over INT 21h functions 4300h and 4301h.
 #include "utility/file_attrs.h"
 
+#include "platform/dos/dos_structures.h"
 #include "platform/dos/memory.h"
 #include "platform/dos/registers.h"
 
@@ -9,11 +10,6 @@ namespace {
 
 constexpr std::uint16_t kGetAttributes = 0x4300;
 constexpr std::uint16_t kSetAttributes = 0x4301;
-
-constexpr std::uint16_t kReadOnlyBit = 0x01;
-constexpr std::uint16_t kHiddenBit = 0x02;
-constexpr std::uint16_t kSystemBit = 0x04;
-constexpr std::uint16_t kArchiveBit = 0x20;
 
 std::int16_t Flag(std::uint16_t word, std::uint16_t bit) {
   return (word & bit) != 0 ? 1 : 0;
@@ -41,18 +37,18 @@ void GetFileAttrs(const std::string& name, FileAttrs& attrs) {
   attrs.AttrError = CallOnName(kGetAttributes, 0, name, word);
   // A failed call returns no attribute word.
   if (attrs.AttrError != 0) word = 0;
-  attrs.AttrReadOnly = Flag(word, kReadOnlyBit);
-  attrs.AttrHidden = Flag(word, kHiddenBit);
-  attrs.AttrSystem = Flag(word, kSystemBit);
-  attrs.AttrArchive = Flag(word, kArchiveBit);
+  attrs.AttrReadOnly = Flag(word, dos::kAttrReadOnly);
+  attrs.AttrHidden = Flag(word, dos::kAttrHidden);
+  attrs.AttrSystem = Flag(word, dos::kAttrSystem);
+  attrs.AttrArchive = Flag(word, dos::kAttrArchive);
 }
 
 void SetFileAttrs(const std::string& name, FileAttrs& attrs) {
   std::uint16_t word = 0;
-  if (attrs.AttrReadOnly != 0) word |= kReadOnlyBit;
-  if (attrs.AttrHidden != 0) word |= kHiddenBit;
-  if (attrs.AttrSystem != 0) word |= kSystemBit;
-  if (attrs.AttrArchive != 0) word |= kArchiveBit;
+  if (attrs.AttrReadOnly != 0) word |= dos::kAttrReadOnly;
+  if (attrs.AttrHidden != 0) word |= dos::kAttrHidden;
+  if (attrs.AttrSystem != 0) word |= dos::kAttrSystem;
+  if (attrs.AttrArchive != 0) word |= dos::kAttrArchive;
   std::uint16_t unused = 0;
   attrs.AttrError = CallOnName(kSetAttributes, word, name, unused);
 }
