@@ -1,7 +1,6 @@
 // The option interpreter and printer command emitter.
 #include "command/options.h"
 
-#include <array>
 #include <string>
 #include <string_view>
 
@@ -12,26 +11,17 @@
 #include "platform/error.h"
 #include "platform/file_numbers.h"
 #include "platform/port_channel.h"
+#include "platform/ports.h"
 #include "utility/blanks.h"
 #include "utility/error_detail.h"
 
 namespace tev {
 namespace {
 
-constexpr std::array<std::string_view, 7> kPortNames = {
-    "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
-
 constexpr std::string_view kEscape = "\x1b";
 
 // The DOS printer device: no colon, a channel of its own beside LPT1:.
 constexpr std::string_view kDefaultPortName = "LPT1";
-
-bool IsPortName(std::string_view text) {
-  for (std::string_view name : kPortNames) {
-    if (name == text) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -83,8 +73,10 @@ void ApplyOptions(const std::int16_t& SwitchCount,
     if (name == "PORT") {
       const std::string_view port = StripBlanks(entry.SwitchValue.text());
       ErrorDetail() = port;
-      if (!IsPortName(port)) Raise(kErrorIllegalPort);
+      // A legal value is a channel name without its colon: LPT1 to LPT3,
+      // COM1 to COM4.
       PortName.assign(port).push_back(':');
+      if (!ParsePortName(PortName)) Raise(kErrorIllegalPort);
     }
   }
 
