@@ -196,7 +196,7 @@ std::uint64_t KernelCopy(BinaryFile& from, BinaryFile& to,
 
 void OpenBinaryFile(std::string_view dos_name, int file_number,
                     BinaryOpen mode) {
-  if (FindFile(file_number) != nullptr) Raise(kErrorBadFileNumber);
+  RequireFreeFileNumber(file_number);
   const auto resolved =
       dos::ResolvePath(dos_name, mode == BinaryOpen::kCreateMissing
                                      ? dos::FinalComponent::kMayBeNew

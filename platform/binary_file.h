@@ -24,8 +24,9 @@ enum class BinaryOpen {
 // case, 8.3 aliases) under `file_number`: for reading and writing, or
 // where that is denied for writing only, then for reading only. Raises 53
 // (see above), 76 (path not found, or no such drive), 75 (access denied, a
-// directory), 64 (bad file name), 67 (too many files), 52 (the number is
-// taken), each with a note naming the host path.
+// directory), 64 (bad file name), 67 (too many files), each with a note
+// naming the host path, and 52 when the number is taken or out of range,
+// before anything is opened or created.
 void OpenBinaryFile(std::string_view dos_name, int file_number,
                     BinaryOpen mode);
 

@@ -16,10 +16,14 @@ std::array<std::unique_ptr<OpenFile>, kMaxFileNumber + 1>& Table() {
 }
 }  // namespace
 
-void RegisterFile(int number, std::unique_ptr<OpenFile> file) {
+void RequireFreeFileNumber(int number) {
   if (number < 1 || number > kMaxFileNumber || Table()[number] != nullptr) {
     Raise(kErrorBadFileNumber);
   }
+}
+
+void RegisterFile(int number, std::unique_ptr<OpenFile> file) {
+  RequireFreeFileNumber(number);
   Table()[number] = std::move(file);
 }
 

@@ -18,6 +18,11 @@ class OpenFile {
   virtual void Close() = 0;
 };
 
+// Raises 52 (bad file number) unless `number` is in range and free.
+// Openers ask before they open anything, so a bad number creates no file
+// and holds no device.
+void RequireFreeFileNumber(int number);
+
 // Puts `file` under `number` (1 to kMaxFileNumber); raises 52 (bad file
 // number) when the number is taken or out of range.
 void RegisterFile(int number, std::unique_ptr<OpenFile> file);

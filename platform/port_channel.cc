@@ -71,6 +71,7 @@ ScopedPortOpener::~ScopedPortOpener() { InstalledOpener() = previous_; }
 void OpenPortForOutput(std::string_view name, int file_number) {
   std::optional<PortName> port = ParsePortName(name);
   if (!port) Raise(kErrorBadFileName);
+  RequireFreeFileNumber(file_number);
   std::unique_ptr<PortDevice> device = Ports().Open(*port);
   RegisterFile(file_number,
                std::make_unique<PortFile>(*port, std::move(device)));

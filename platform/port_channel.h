@@ -12,7 +12,8 @@
 namespace tev {
 
 // Opens the port named `name` ("LPT1", "LPT1:" ... "LPT3:", "COM1:" ...
-// "COM4:") for output under `file_number`. An unknown name raises 64.
+// "COM4:") for output under `file_number`. An unknown name raises 64; a
+// number taken or out of range raises 52 before the port is opened.
 void OpenPortForOutput(std::string_view name, int file_number);
 
 // The bytes one line takes on the wire of `port`: the items joined, each 0D

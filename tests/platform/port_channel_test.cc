@@ -42,5 +42,22 @@ TEST(PortChannel, UnknownNameRaisesBadFileName) {
   EXPECT_EQ(FindFile(1), nullptr);
 }
 
+TEST(PortChannel, BadFileNumberRaisesBeforeThePortOpens) {
+  testing::FakePorts ports;
+  OpenPortForOutput("COM1:", 1);
+  for (int number : {1, 0, kMaxFileNumber + 1}) {
+    try {
+      OpenPortForOutput("LPT1", number);
+      FAIL() << number;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), 52) << number;
+    }
+  }
+  CloseFile(1);
+  // Only the first opening reached a device.
+  ASSERT_EQ(ports.opened().size(), 1u);
+  EXPECT_EQ(ports.opened()[0].port, PortName::kCom1);
+}
+
 }  // namespace
 }  // namespace tev
