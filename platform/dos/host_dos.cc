@@ -1,6 +1,8 @@
 // The dispatcher of the host DOS-services layer.
 #include "platform/dos/host_dos.h"
 
+#include <stdexcept>
+
 #include "platform/dos/handlers.h"
 
 namespace tev::dos {
@@ -9,6 +11,17 @@ namespace {
 class HostDosServices : public InterruptHandler {
  public:
   void Interrupt(std::uint8_t number, RegistersLong& r, bool) override {
+    // A caller's address whose data would run past what FFFF:FFFF reaches
+    // is refused as an access DOS cannot make, whatever the function.
+    try {
+      Dispatch(number, r);
+    } catch (const std::out_of_range&) {
+      Fail(r, kDosAccessDenied);
+    }
+  }
+
+ private:
+  static void Dispatch(std::uint8_t number, RegistersLong& r) {
     if (number != kDosInterrupt) {
       FailUnsupported(r);
       return;

@@ -1,5 +1,4 @@
 // Functions 2Eh, 40h, 54h, 62h: verify flag, handle output, PSP.
-#include <stdexcept>
 #include <string_view>
 
 #include "platform/dos/handlers.h"
@@ -21,13 +20,8 @@ void HandleGetVerify(RegistersLong& r) { SetLow(r.ax, VerifyWrites() ? 1 : 0); }
 void HandleWrite(RegistersLong& r) {
   std::string_view bytes;
   if (r.cx > 0) {
-    try {
-      auto span = Memory().Bytes({r.ds, r.dx}, r.cx);
-      bytes = {reinterpret_cast<const char*>(span.data()), span.size()};
-    } catch (const std::out_of_range&) {
-      Fail(r, kDosAccessDenied);
-      return;
-    }
+    auto span = Memory().Bytes({r.ds, r.dx}, r.cx);
+    bytes = {reinterpret_cast<const char*>(span.data()), span.size()};
   }
   const WriteOutcome result = WriteHandle(r.bx, bytes);
   if (!result.ok()) {

@@ -327,6 +327,27 @@ TEST_F(HostFind, AbandonedSearchesRecycleTheLeastRecentlyUsedSlot) {
   EXPECT_FALSE(searches[kSlots].Next().carry);
 }
 
+TEST_F(HostFind, TransferAddressPastMemoryIsRefusedNotThrown) {
+  // The find data would run past FFFF:FFFF's reach: DOS refuses the call
+  // instead of the program ending on an exception.
+  ScratchBlock name("*.*", 1);
+  SetDta({0xFFFF, 0xFFF0});
+  RegistersLong r;
+  r.ax = 0x4E00;
+  r.ds = name.pointer().segment;
+  r.dx = name.pointer().offset;
+  const Answer first = Call(r);
+  r = {};
+  r.ax = 0x4F00;
+  const Answer next = Call(r);
+  SetDta({kPspSegment, kDefaultDtaOffset});
+  for (const Answer& answer : {first, next}) {
+    EXPECT_TRUE(answer.carry);
+    EXPECT_EQ(answer.ax, kDosAccessDenied);
+  }
+  EXPECT_EQ(HostFindSlots().OpenCount(), 0u);
+}
+
 TEST_F(HostFind, TransferAddressStartsAtThePspAndFollowsSetDta) {
   RegistersLong r;
   r.ax = 0x2F00;
