@@ -1,6 +1,7 @@
 // ReadInputLine over INT 21h function 0Ah; WaitForKey over the keyboard.
 #include "utility/keyboard_input.h"
 
+#include "platform/dos/dos_structures.h"
 #include "platform/dos/memory.h"
 #include "platform/dos/registers.h"
 #include "platform/error.h"
@@ -10,9 +11,6 @@ namespace tev {
 namespace {
 
 constexpr std::int16_t kMaxInputWidth = 254;
-// DOS's input buffer: the most it may hold, the count typed, the text.
-constexpr std::size_t kInputCountOffset = 1;
-constexpr std::size_t kInputTextOffset = 2;
 
 }  // namespace
 
@@ -20,7 +18,7 @@ std::string ReadInputLine(const std::int16_t& width) {
   if (width < 0 || width > kMaxInputWidth) Raise(kErrorIllegalFunctionCall);
   const auto size = static_cast<std::size_t>(width);
   std::string layout(size + 2, ' ');
-  layout[0] = static_cast<char>(size + 1);
+  layout[dos::input_buffer::kMaxOffset] = static_cast<char>(size + 1);
   dos::ScratchBlock buffer(layout);
   dos::RegistersLong r;
   r.ax = 0x0A00;
@@ -29,9 +27,11 @@ std::string ReadInputLine(const std::int16_t& width) {
   dos::CallInterrupt(dos::kDosInterrupt, r, r);
 
   const std::string bytes = buffer.Load();
-  std::size_t count = static_cast<unsigned char>(bytes[kInputCountOffset]);
+  std::size_t count =
+      static_cast<unsigned char>(bytes[dos::input_buffer::kCountOffset]);
   if (count > size) count = size;
-  return bytes.substr(kInputTextOffset, count) + std::string(size - count, ' ');
+  return bytes.substr(dos::input_buffer::kTextOffset, count) +
+         std::string(size - count, ' ');
 }
 
 void WaitForKey(std::string& key, std::int16_t& extended_code) {

@@ -1,5 +1,6 @@
-// DOS's file attribute bits and the 43-byte find data that functions 4Eh and
-// 4Fh fill, read and written through accessors with named offsets.
+// DOS's file attribute bits, the 43-byte find data that functions 4Eh and
+// 4Fh fill (read and written through accessors with named offsets), and the
+// layout of the buffered-input buffer.
 #ifndef TEV_PLATFORM_DOS_DOS_STRUCTURES_H_
 #define TEV_PLATFORM_DOS_DOS_STRUCTURES_H_
 
@@ -50,6 +51,15 @@ inline constexpr std::size_t kStatePositionOffset = 8;  // double word
 inline constexpr std::size_t kStateEndOffset = 12;
 static_assert(kStateEndOffset <= kReservedBytes);
 }  // namespace find_data
+
+// DOS's buffered-input buffer (function 0Ah): the most bytes it may hold
+// (the CR included), the count typed (the CR not counted), then the
+// characters and a CR.
+namespace input_buffer {
+inline constexpr std::uint16_t kMaxOffset = 0;
+inline constexpr std::uint16_t kCountOffset = 1;
+inline constexpr std::uint16_t kTextOffset = 2;
+}  // namespace input_buffer
 
 // The find data at `base` in conventional memory.
 class FindDataView {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/dos/dos_structures.h"
 #include "platform/dos/handlers.h"
 #include "platform/dos/host_dos.h"
 #include "platform/dos/memory.h"
@@ -13,12 +14,6 @@
 
 namespace tev::dos {
 namespace {
-
-// DOS's input buffer: the most bytes it may hold (the CR included), the
-// count typed (the CR not counted), then the characters and a CR.
-constexpr std::uint16_t kInputMaxOffset = 0;
-constexpr std::uint16_t kInputCountOffset = 1;
-constexpr std::uint16_t kInputTextOffset = 2;
 
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
@@ -120,16 +115,18 @@ void HandleBufferedInput(RegistersLong& r) {
   const FarPointer buffer{r.ds, r.dx};
   const std::uint8_t max_bytes = Memory().Byte(
       {buffer.segment,
-       static_cast<std::uint16_t>(buffer.offset + kInputMaxOffset)});
+       static_cast<std::uint16_t>(buffer.offset + input_buffer::kMaxOffset)});
   if (max_bytes == 0) return;  // no room even for the CR: DOS reads nothing
   const std::size_t max_chars = max_bytes - 1u;
   const std::string line = KeyboardIsTerminal() ? ReadTerminalLine(max_chars)
                                                 : ReadRedirectedLine(max_chars);
-  Memory().SetByte({buffer.segment, static_cast<std::uint16_t>(
-                                        buffer.offset + kInputCountOffset)},
-                   static_cast<std::uint8_t>(line.size()));
-  const FarPointer text{buffer.segment, static_cast<std::uint16_t>(
-                                            buffer.offset + kInputTextOffset)};
+  Memory().SetByte(
+      {buffer.segment,
+       static_cast<std::uint16_t>(buffer.offset + input_buffer::kCountOffset)},
+      static_cast<std::uint8_t>(line.size()));
+  const FarPointer text{
+      buffer.segment,
+      static_cast<std::uint16_t>(buffer.offset + input_buffer::kTextOffset)};
   Memory().Store(text, line + kCarriageReturn);
 }
 
