@@ -17,7 +17,8 @@ constexpr std::int16_t kMaxInputWidth = 254;
 std::string ReadInputLine(const std::int16_t& width) {
   if (width < 0 || width > kMaxInputWidth) Raise(kErrorIllegalFunctionCall);
   const auto size = static_cast<std::size_t>(width);
-  std::string layout(size + 2, ' ');
+  // The header, the characters and the CR that DOS ends them with.
+  std::string layout(dos::input_buffer::kTextOffset + size + 1, ' ');
   layout[dos::input_buffer::kMaxOffset] = static_cast<char>(size + 1);
   dos::ScratchBlock buffer(layout);
   dos::RegistersLong r;

@@ -51,6 +51,22 @@ TEST(ReadInputLine, PadsTheTypedTextToWidth) {
   }
 }
 
+TEST(ReadInputLine, BufferHasRoomForTheCarriageReturn) {
+  // DOS ends the text with a CR, so a line of the full width takes the two
+  // header bytes, width characters and the CR; a block taken during the
+  // call lies just above the library's buffer.
+  for (int width : {0, 5, 254}) {
+    FakeDos fake;
+    fake.Expect(0x0A, [width](RegistersLong& r) {
+      const dos::ScratchBlock above("");
+      EXPECT_GE(above.pointer().offset, r.dx + 2 + width + 1) << width;
+      TypedLine(width, std::string(std::size_t(width), 'W'))(r);
+    });
+    EXPECT_EQ(ReadInputLine(static_cast<std::int16_t>(width)),
+              std::string(std::size_t(width), 'W'));
+  }
+}
+
 TEST(ReadInputLine, WidthOutsideZeroTo254RaisesFive) {
   for (std::int16_t width : {-1, 255, 1000, -32768}) {
     FakeDos fake;  // no DOS call may come
