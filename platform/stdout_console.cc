@@ -3,12 +3,11 @@
 #include <errno.h>
 #include <unistd.h>
 
-#include <cstring>
-#include <string>
 #include <string_view>
 
 #include "platform/console.h"
 #include "platform/error.h"
+#include "platform/host_device.h"
 
 namespace tev {
 namespace {
@@ -21,10 +20,7 @@ class StdoutConsole : public ConsoleOutput {
     while (!bytes.empty()) {
       ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
       if (written < 0 && errno == EINTR) continue;
-      if (written < 0) {
-        RaiseHostFailure(kErrorDeviceIo, std::string("tev: standard output: ") +
-                                             std::strerror(errno));
-      }
+      if (written < 0) RaiseHostErrno(kErrorDeviceIo, "standard output", errno);
       if (written == 0) Raise(kErrorDeviceIo);
       bytes.remove_prefix(static_cast<std::size_t>(written));
     }
