@@ -132,8 +132,9 @@ DosStatus SetDosAttributes(const std::string& host_path,
   const bool change_bits = want_bits != (current & kXattrBits);
   // Other layers' bits in the value (directory, not-indexed, ...) stay.
   std::uint32_t value = want_bits;
-  if (std::optional<std::string> raw = ReadXattr(host_path)) {
-    if (auto kept = ParseDosAttrib(*raw)) value |= *kept & ~kXattrBits;
+  const std::optional<std::string> old_raw = ReadXattr(host_path);
+  if (old_raw) {
+    if (auto kept = ParseDosAttrib(*old_raw)) value |= *kept & ~kXattrBits;
   }
   // A read-only file must be writable before its extended attributes can
   // change (for anyone but root), also when it stays read-only, and it
@@ -153,6 +154,17 @@ DosStatus SetDosAttributes(const std::string& host_path,
   }
   const mode_t now_mode = writable_first ? first_mode : old_mode;
   if (mode != now_mode && chmod(host_path.c_str(), mode) != 0) {
+    // Someone who may write the file but does not own it: the bits were
+    // changed already, so put them back and leave the file as it was.
+    if (change_bits) {
+      if (old_raw) {
+        setxattr(host_path.c_str(), kDosAttribXattr, old_raw->data(),
+                 old_raw->size(), 0);
+      } else {
+        removexattr(host_path.c_str(), kDosAttribXattr);
+      }
+    }
+    if (now_mode != old_mode) chmod(host_path.c_str(), old_mode);
     return {kDosAccessDenied};
   }
   return {};

@@ -97,6 +97,28 @@ std::int16_t WriteAsOwner(const std::string& root, const std::string& name,
                            : -1;
 }
 
+// Changes the flags as a user who may write the file but does not own it;
+// only root can set that up, so elsewhere it gives -2.
+std::int16_t WriteAsOtherUser(const std::string& root, const std::string& name,
+                              const std::string& flags) {
+  if (geteuid() != 0) return -2;
+  constexpr uid_t kNobody = 65534;
+  EXPECT_EQ(chmod(root.c_str(), 0777), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 ||
+        setresgid(kNobody, kNobody, kNobody) != 0 ||
+        setresuid(kNobody, kNobody, kNobody) != 0) {
+      _exit(255);
+    }
+    _exit(Write(name, flags));
+  }
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  return WIFEXITED(status) ? static_cast<std::int16_t>(WEXITSTATUS(status))
+                           : -1;
+}
+
 class HostAttributes : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -221,6 +243,23 @@ TEST_F(HostAttributes, OwnerChangesTheFlagsOfAReadOnlyFile) {
     EXPECT_EQ(ModeOf(Path("file.txt")), c.mode);
     EXPECT_EQ(Read("FILE.TXT"), c.reads);
   }
+}
+
+TEST_F(HostAttributes, RefusedReadOnlyLeavesTheOtherFlagsAsTheyWere) {
+  SKIP_WITHOUT_USER_XATTRS();
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  ASSERT_EQ(chmod(Path("file.txt").c_str(), 0666), 0);
+  // The hidden bit can be written, the read-only change cannot: not the
+  // owner. Nothing of the change may stay.
+  EXPECT_EQ(WriteAsOtherUser(root_, "FILE.TXT", "RHA"), 5);
+  EXPECT_EQ(Read("FILE.TXT"), "---A");
+  EXPECT_EQ(ModeOf(Path("file.txt")), 0666);
+  EXPECT_EQ(GetXattr(Path("file.txt")), std::nullopt);
+
+  SetXattr(Path("file.txt"), "0x20");
+  EXPECT_EQ(WriteAsOtherUser(root_, "FILE.TXT", "RS"), 5);
+  EXPECT_EQ(Read("FILE.TXT"), "---A");
+  EXPECT_EQ(GetXattr(Path("file.txt")), "0x20");
 }
 
 TEST_F(HostAttributes, DirectoriesAreNeverMadeReadOnly) {
