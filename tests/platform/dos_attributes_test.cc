@@ -72,16 +72,11 @@ std::int16_t Write(const std::string& name, const std::string& flags) {
   return attrs.AttrError;
 }
 
-// Changes the flags as a user who owns the file but is not root: root may
-// change the extended attributes of any file, whatever its permissions.
-std::int16_t WriteAsOwner(const std::string& root, const std::string& name,
-                          const std::string& flags) {
-  if (geteuid() != 0) return Write(name, flags);
-  constexpr uid_t kNobody = 65534;
-  EXPECT_EQ(chown(root.c_str(), kNobody, kNobody), 0);
-  for (const auto& entry : std::filesystem::directory_iterator(root)) {
-    EXPECT_EQ(chown(entry.path().c_str(), kNobody, kNobody), 0);
-  }
+constexpr uid_t kNobody = 65534;
+
+// Changes the flags in a child process running as user nobody; gives the
+// error code, or -1 when the child did not end normally.
+std::int16_t WriteAsNobody(const std::string& name, const std::string& flags) {
   const pid_t child = fork();
   if (child == 0) {
     if (setgroups(0, nullptr) != 0 ||
@@ -97,26 +92,25 @@ std::int16_t WriteAsOwner(const std::string& root, const std::string& name,
                            : -1;
 }
 
+// Changes the flags as a user who owns the file but is not root: root may
+// change the extended attributes of any file, whatever its permissions.
+std::int16_t WriteAsOwner(const std::string& root, const std::string& name,
+                          const std::string& flags) {
+  if (geteuid() != 0) return Write(name, flags);
+  EXPECT_EQ(chown(root.c_str(), kNobody, kNobody), 0);
+  for (const auto& entry : std::filesystem::directory_iterator(root)) {
+    EXPECT_EQ(chown(entry.path().c_str(), kNobody, kNobody), 0);
+  }
+  return WriteAsNobody(name, flags);
+}
+
 // Changes the flags as a user who may write the file but does not own it;
 // only root can set that up, so elsewhere it gives -2.
 std::int16_t WriteAsOtherUser(const std::string& root, const std::string& name,
                               const std::string& flags) {
   if (geteuid() != 0) return -2;
-  constexpr uid_t kNobody = 65534;
   EXPECT_EQ(chmod(root.c_str(), 0777), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgroups(0, nullptr) != 0 ||
-        setresgid(kNobody, kNobody, kNobody) != 0 ||
-        setresuid(kNobody, kNobody, kNobody) != 0) {
-      _exit(255);
-    }
-    _exit(Write(name, flags));
-  }
-  int status = 0;
-  EXPECT_EQ(waitpid(child, &status, 0), child);
-  return WIFEXITED(status) ? static_cast<std::int16_t>(WEXITSTATUS(status))
-                           : -1;
+  return WriteAsNobody(name, flags);
 }
 
 class HostAttributes : public ::testing::Test {
