@@ -7,9 +7,9 @@
 #include "command/error_report.h"
 #include "command/options.h"
 #include "command/startup.h"
+#include "platform/console/untrapped_error.h"
 #include "platform/error.h"
 #include "platform/program_end.h"
-#include "platform/untrapped_error.h"
 #include "utility/bounded_list.h"
 #include "utility/switch_parser.h"
 

@@ -3,7 +3,7 @@
 
 #include "command/banner.h"
 #include "command/startup.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/error.h"
 #include "platform/file_numbers.h"
 #include "platform/program_end.h"

@@ -6,7 +6,7 @@
 
 #include "command/banner.h"
 #include "command/driver.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace tev {
 namespace {

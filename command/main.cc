@@ -2,7 +2,7 @@
 #include <csignal>
 
 #include "command/driver.h"
-#include "platform/command_tail.h"
+#include "platform/console/command_tail.h"
 #include "platform/program_end.h"
 
 int main(int argc, char** argv) {

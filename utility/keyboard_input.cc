@@ -1,11 +1,11 @@
 // ReadInputLine over INT 21h function 0Ah; WaitForKey over the keyboard.
 #include "utility/keyboard_input.h"
 
+#include "platform/console/keyboard.h"
 #include "platform/dos/dos_structures.h"
 #include "platform/dos/memory.h"
 #include "platform/dos/registers.h"
 #include "platform/error.h"
-#include "platform/keyboard.h"
 
 namespace tev {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/command_tail.h"
+#include "platform/console/command_tail.h"
 #include "platform/error.h"
 #include "utility/blanks.h"
 #include "utility/error_detail.h"

@@ -11,7 +11,7 @@
 
 #include "platform/dos/host_dos.h"
 #include "platform/error.h"
-#include "platform/ports.h"
+#include "platform/ports/ports.h"
 
 namespace tev::dos {
 namespace {

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/console/keyboard.h"
 #include "platform/dos/dos_structures.h"
 #include "platform/dos/handlers.h"
 #include "platform/dos/host_dos.h"
 #include "platform/dos/memory.h"
-#include "platform/keyboard.h"
 
 namespace tev::dos {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "command/error_report.h"
 #include "command/startup.h"
-#include "platform/command_tail.h"
-#include "platform/console.h"
+#include "platform/console/command_tail.h"
+#include "platform/console/console.h"
 #include "platform/error.h"
 #include "platform/program_end.h"
 #include "tests/support/command_run.h"

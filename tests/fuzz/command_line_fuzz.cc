@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "command/driver.h"
-#include "platform/command_tail.h"
-#include "platform/console.h"
+#include "platform/console/command_tail.h"
+#include "platform/console/console.h"
 #include "platform/error.h"
-#include "platform/ports.h"
+#include "platform/ports/ports.h"
 #include "platform/program_end.h"
 #include "utility/bounded_list.h"
 #include "utility/switch_parser.h"

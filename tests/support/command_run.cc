@@ -2,7 +2,7 @@
 #include "tests/support/command_run.h"
 
 #include "command/driver.h"
-#include "platform/command_tail.h"
+#include "platform/console/command_tail.h"
 
 namespace tev::testing {
 

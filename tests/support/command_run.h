@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/program_end.h"
 
 namespace tev::testing {

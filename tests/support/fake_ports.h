@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ports.h"
+#include "platform/ports/ports.h"
 
 namespace tev::testing {
 

@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 
 namespace tev::testing {
 namespace {

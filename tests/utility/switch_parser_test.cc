@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/command_tail.h"
+#include "platform/console/command_tail.h"
 #include "platform/error.h"
 #include "utility/error_detail.h"
 

@@ -1,0 +1,49 @@
+// Console line output over the installed ConsoleOutput.
+#include "platform/console/console.h"
+
+#include <string>
+
+namespace tev {
+
+ConsoleOutput& StandardOutputConsole();  // platform/stdout_console.cc
+
+namespace {
+ConsoleOutput*& Installed() {
+  static ConsoleOutput* console = nullptr;
+  return console;
+}
+constexpr std::size_t kConsoleColumns = 80;
+}  // namespace
+
+ConsoleOutput& Console() {
+  ConsoleOutput* console = Installed();
+  return console != nullptr ? *console : StandardOutputConsole();
+}
+
+ScopedConsole::ScopedConsole(ConsoleOutput& console) : previous_(Installed()) {
+  Installed() = &console;
+}
+
+ScopedConsole::~ScopedConsole() { Installed() = previous_; }
+
+void PrintLine(std::initializer_list<std::string_view> items) {
+  std::string line;
+  std::size_t column = 0;
+  for (std::string_view item : items) {
+    if (column > 0 && column + item.size() > kConsoleColumns) {
+      line += "\r\n";
+      column = 0;
+    }
+    line.append(item);
+    column += item.size();
+  }
+  line += "\r\n";
+  Console().Write(line);
+}
+
+void ClearScreen() {
+  std::string_view clear = Console().ClearSequence();
+  if (!clear.empty()) Console().Write(clear);
+}
+
+}  // namespace tev

@@ -1,0 +1,91 @@
+// What every host port device shares: the owned descriptor, the notes for
+// standard error, and the bounded write loop.
+#ifndef TEV_PLATFORM_PORTS_HOST_DEVICE_H_
+#define TEV_PLATFORM_PORTS_HOST_DEVICE_H_
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/ports/ports.h"
+
+namespace tev {
+
+// Owns one file descriptor.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  ~UniqueFd();
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  // Closes now; returns close()'s errno, or 0.
+  int Reset();
+
+ private:
+  int fd_ = -1;
+};
+
+// Milliseconds of the monotonic clock.
+long long MonotonicMs();
+
+// The note a host failure leaves: "tev: WHERE: REASON" and "; FIX" when a
+// fix is common.
+std::string HostFailureNote(std::string_view where, std::string_view reason,
+                            std::string_view fix = {});
+
+// "30 s" for whole seconds, else "200 ms".
+std::string DurationText(int ms);
+
+// Raises `code` with a note naming `where` and strerror(`err`).
+[[noreturn]] void RaiseHostErrno(int code, std::string_view where, int err,
+                                 std::string_view fix = {});
+
+// The fix for a permission error on a device: the group that owns it.
+std::string PermissionFix(const std::string& path);
+
+// A port device over a descriptor in non-blocking mode. Writes wait for the
+// device with poll, and a device that takes no byte for the stall timeout
+// raises 24. After a failed write the device only releases the descriptor
+// when it is closed: what it reported stands.
+class FdPortDevice : public PortDevice {
+ public:
+  FdPortDevice(UniqueFd fd, PortName port, std::string where)
+      : fd_(std::move(fd)), port_(port), where_(std::move(where)) {}
+  void Write(std::string_view bytes) override;
+  void Close() override;
+
+ protected:
+  // Hands over every byte, waiting at most the stall timeout between two
+  // bytes taken.
+  void WriteBytes(std::string_view bytes);
+  // One attempt to hand bytes over; a write(2) unless a device sends
+  // otherwise.
+  virtual ssize_t Put(const char* data, std::size_t size);
+  // The code of a write that failed with `err`: 68 when the device is gone,
+  // else the port's code for a refused write.
+  virtual int WriteFailureCode(int err);
+  [[noreturn]] void FailWrite(int err);
+  [[noreturn]] void FailTimeout(std::string_view what,
+                                std::string_view fix = {});
+
+  int fd() const { return fd_.get(); }
+  PortName port() const { return port_; }
+  const std::string& where() const { return where_; }
+  bool failed() const { return failed_; }
+  UniqueFd& descriptor() { return fd_; }
+
+ private:
+  UniqueFd fd_;
+  PortName port_;
+  std::string where_;
+  bool failed_ = false;
+};
+
+}  // namespace tev
+
+#endif  // TEV_PLATFORM_PORTS_HOST_DEVICE_H_

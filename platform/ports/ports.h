@@ -1,0 +1,68 @@
+// Printer and serial ports as the host reaches them, behind one seam.
+#ifndef TEV_PLATFORM_PORTS_PORTS_H_
+#define TEV_PLATFORM_PORTS_PORTS_H_
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace tev {
+
+// The names a port is opened under. kPrinterDevice is "LPT1" without a
+// colon: the DOS printer device, a channel of its own beside LPT1:.
+enum class PortName {
+  kPrinterDevice,
+  kLpt1,
+  kLpt2,
+  kLpt3,
+  kCom1,
+  kCom2,
+  kCom3,
+  kCom4,
+};
+
+// "LPT1" gives kPrinterDevice, "LPT1:" kLpt1, ... "COM4:" kCom4; any other
+// text (another case, no colon on the others) gives nothing.
+std::optional<PortName> ParsePortName(std::string_view text);
+
+// The text a port is opened under, as ParsePortName takes it.
+std::string_view PortNameText(PortName port);
+
+inline bool IsSerial(PortName port) { return port >= PortName::kCom1; }
+
+// One open host device. Failures raise the channel's codes (24, 25, 27, 57,
+// 68), which depend on the name the port was opened under.
+class PortDevice {
+ public:
+  virtual ~PortDevice() = default;
+  // Hands over every byte before it returns, or raises.
+  virtual void Write(std::string_view bytes) = 0;
+  // Sends what is queued and releases the device; may raise.
+  virtual void Close() = 0;
+};
+
+// Opens the host device behind a port name; raises when it cannot.
+class PortOpener {
+ public:
+  virtual ~PortOpener() = default;
+  virtual std::unique_ptr<PortDevice> Open(PortName port) = 0;
+};
+
+// The opener in use: the host's port table unless a test installed another.
+PortOpener& Ports();
+
+// Installs `opener` for the lifetime of the object (tests).
+class ScopedPortOpener {
+ public:
+  explicit ScopedPortOpener(PortOpener& opener);
+  ~ScopedPortOpener();
+  ScopedPortOpener(const ScopedPortOpener&) = delete;
+  ScopedPortOpener& operator=(const ScopedPortOpener&) = delete;
+
+ private:
+  PortOpener* previous_;
+};
+
+}  // namespace tev
+
+#endif  // TEV_PLATFORM_PORTS_PORTS_H_

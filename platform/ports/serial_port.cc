@@ -1,0 +1,138 @@
+// Serial ports.
+#include "platform/ports/serial_port.h"
+
+#include <errno.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+
+#include "platform/error.h"
+#include "platform/ports/host_ports.h"
+
+namespace tev {
+namespace {
+
+constexpr int kLinePollMs = 10;
+
+void Pause(int ms) {
+  timespec pause = {0, ms * 1000L * 1000L};
+  nanosleep(&pause, nullptr);
+}
+
+class SerialDevice : public FdPortDevice {
+ public:
+  SerialDevice(UniqueFd fd, PortName port, std::string path)
+      : FdPortDevice(std::move(fd), port, std::move(path)) {}
+
+  void Start() {
+    termios line;
+    if (tcgetattr(fd(), &line) != 0) {
+      RaiseHostErrno(kErrorDeviceUnavailable, where(), errno);
+    }
+    SetSerialLine(line);
+    if (tcsetattr(fd(), TCSANOW, &line) != 0) {
+      RaiseHostErrno(kErrorDeviceUnavailable, where(), errno);
+    }
+    int lines = 0;
+    modem_lines_ = ioctl(fd(), TIOCMGET, &lines) == 0;
+    if (!modem_lines_) return;
+    int raise = TIOCM_DTR | TIOCM_RTS;
+    ioctl(fd(), TIOCMBIS, &raise);
+    if (!WaitForLines(TIOCM_DSR, PortTimeouts().dsr_open_ms)) {
+      FailTimeout("no DSR within " + DurationText(PortTimeouts().dsr_open_ms),
+                  "is the printer on and cabled?");
+    }
+  }
+
+  void Write(std::string_view bytes) override {
+    if (!modem_lines_) {
+      WriteBytes(bytes);
+      Drain();
+      return;
+    }
+    // The handshake is judged per byte, so each byte leaves the line
+    // before the next one is looked at.
+    const int wait_ms = PortTimeouts().byte_handshake_ms;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (!WaitForLines(TIOCM_CTS | TIOCM_DSR, wait_ms)) {
+        FailTimeout("no CTS and DSR within " + std::to_string(wait_ms) + " ms");
+      }
+      WriteBytes(bytes.substr(i, 1));
+      Drain();
+    }
+  }
+
+  void Close() override {
+    if (!failed()) {
+      try {
+        Drain();
+      } catch (...) {
+        descriptor().Reset();
+        throw;
+      }
+    }
+    FdPortDevice::Close();
+  }
+
+ private:
+  // True once every line of `wanted` is up, false after `timeout_ms`.
+  bool WaitForLines(int wanted, int timeout_ms) {
+    const long long deadline = MonotonicMs() + timeout_ms;
+    for (;;) {
+      int lines = 0;
+      if (ioctl(fd(), TIOCMGET, &lines) != 0) FailWrite(errno);
+      if ((lines & wanted) == wanted) return true;
+      if (MonotonicMs() >= deadline) return false;
+      Pause(kLinePollMs);
+    }
+  }
+
+  // Waits until the queued bytes are on the line. The queue is watched
+  // first, so a line that stops moving ends in 24 instead of a wait without
+  // end in tcdrain.
+  void Drain() {
+    const int stall_ms = PortTimeouts().stall_ms;
+    long long last_progress = MonotonicMs();
+    int queued_before = -1;
+    for (;;) {
+      int queued = 0;
+      if (ioctl(fd(), TIOCOUTQ, &queued) != 0 || queued == 0) break;
+      if (queued != queued_before) {
+        queued_before = queued;
+        last_progress = MonotonicMs();
+      } else if (MonotonicMs() - last_progress >= stall_ms) {
+        FailTimeout("no byte sent for " + DurationText(stall_ms));
+      }
+      Pause(kLinePollMs);
+    }
+    while (tcdrain(fd()) != 0) {
+      if (errno != EINTR) FailWrite(errno);
+    }
+  }
+
+  bool modem_lines_ = false;
+};
+
+}  // namespace
+
+void SetSerialLine(termios& line) {
+  cfmakeraw(&line);
+  // CTS and DSR are watched by the port itself, byte by byte, so the
+  // driver's own handshake stays off; CLOCAL keeps a missing carrier from
+  // holding the writes.
+  line.c_cflag &= ~(CSIZE | PARODD | CSTOPB | CRTSCTS);
+  line.c_cflag |= CS7 | PARENB | CREAD | CLOCAL;
+  line.c_iflag &= ~(IXOFF | IXANY);
+  cfsetispeed(&line, B300);
+  cfsetospeed(&line, B300);
+}
+
+std::unique_ptr<PortDevice> OpenSerialDevice(UniqueFd fd, PortName port,
+                                             std::string path) {
+  auto device =
+      std::make_unique<SerialDevice>(std::move(fd), port, std::move(path));
+  device->Start();
+  return device;
+}
+
+}  // namespace tev

@@ -1,0 +1,125 @@
+// Serial ports on a pseudo-terminal: line settings, exact bytes, failures.
+#include "platform/ports/serial_port.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/error.h"
+#include "platform/ports/host_ports.h"
+#include "platform/ports/port_table.h"
+#include "tests/support/port_testing.h"
+#include "tests/support/pseudo_terminal.h"
+
+namespace tev {
+namespace {
+
+using testing::PseudoTerminal;
+using testing::RaisedCode;
+using testing::ScopedEnv;
+using testing::ScopedPortTimeouts;
+
+TEST(SerialPort, EveryComPortGetsTheLineSettingsAndExactBytes) {
+  for (PortName port :
+       {PortName::kCom1, PortName::kCom2, PortName::kCom3, PortName::kCom4}) {
+    SCOPED_TRACE(std::string(PortNameText(port)));
+    PseudoTerminal terminal;
+    ScopedEnv env(std::string(PortVariable(port)), terminal.slave_path());
+    std::unique_ptr<PortDevice> device = HostPortOpener().Open(port);
+
+    // The settings are the slave side's own; the master keeps its own.
+    int slave = open(terminal.slave_path().c_str(), O_RDONLY | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    termios line;
+    ASSERT_EQ(tcgetattr(slave, &line), 0);
+    close(slave);
+    EXPECT_EQ(cfgetospeed(&line), static_cast<speed_t>(B300));
+    EXPECT_EQ(cfgetispeed(&line), static_cast<speed_t>(B300));
+    // A pseudo-terminal always keeps 8 data bits without parity, so the
+    // frame is checked on SetSerialLine below.
+    EXPECT_FALSE(line.c_cflag & CSTOPB);
+    EXPECT_FALSE(line.c_oflag & OPOST);
+    EXPECT_FALSE(line.c_cflag & CRTSCTS);
+
+    // Output is raw: CR stays CR, LF is not turned into CR LF.
+    const std::string bytes = "\x1b(s16H\b\r\r\x0c\r\n\x7f";
+    device->Write(bytes);
+    device->Close();
+    EXPECT_EQ(terminal.ReadAll(2000), bytes);
+  }
+}
+
+TEST(SerialPort, LineIs300BaudEvenParity7DataBits1StopBit) {
+  termios line{};
+  line.c_cflag = CS8 | CSTOPB | PARODD | CRTSCTS;
+  line.c_oflag = OPOST | ONLCR;
+  line.c_lflag = ICANON | ECHO;
+  SetSerialLine(line);
+  EXPECT_EQ(cfgetospeed(&line), static_cast<speed_t>(B300));
+  EXPECT_EQ(cfgetispeed(&line), static_cast<speed_t>(B300));
+  EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS7));
+  EXPECT_TRUE(line.c_cflag & PARENB);
+  EXPECT_FALSE(line.c_cflag & PARODD);
+  EXPECT_FALSE(line.c_cflag & CSTOPB);
+  EXPECT_FALSE(line.c_cflag & CRTSCTS);
+  EXPECT_TRUE(line.c_cflag & CLOCAL);
+  EXPECT_FALSE(line.c_oflag & OPOST);
+  EXPECT_FALSE(line.c_lflag & (ICANON | ECHO));
+  EXPECT_FALSE(line.c_iflag & (IXON | IXOFF));
+}
+
+TEST(SerialPort, LineThatGoesAwayIs57) {
+  PseudoTerminal terminal;
+  ScopedEnv env("TEV_COM2", terminal.slave_path());
+  std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortName::kCom2);
+  device->Write(
+      "\x1b"
+      "E\r");
+  terminal.CloseMaster();
+  TakeHostNote();
+  EXPECT_EQ(RaisedCode([&] {
+              device->Write(
+                  "\x1b"
+                  "E\r");
+            }),
+            kErrorDeviceIo);
+  EXPECT_EQ(HostNote(),
+            "tev: " + terminal.slave_path() + ": Input/output error");
+  EXPECT_EQ(RaisedCode([&] { device->Close(); }), 0);
+}
+
+TEST(SerialPort, LineThatTakesNothingIsATimeout) {
+  PseudoTerminal terminal;
+  ScopedEnv env("TEV_COM1", terminal.slave_path());
+  ScopedPortTimeouts restore;
+  PortTimeouts().stall_ms = 200;
+  std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortName::kCom1);
+  // Nobody reads the master side, so the line fills up and stops.
+  EXPECT_EQ(RaisedCode([&] { device->Write(std::string(1 << 20, 'x')); }),
+            kErrorDeviceTimeout);
+}
+
+TEST(SerialPort, TerminalOnAnLptPortIsWrittenAsItIs) {
+  // Only COM ports get serial settings; a terminal named as LPT2 is just a
+  // device that takes bytes.
+  PseudoTerminal terminal;
+  int slave = open(terminal.slave_path().c_str(), O_RDONLY | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios before;
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  ScopedEnv env("TEV_LPT2", terminal.slave_path());
+  terminal.MakeOutputRaw();
+  std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortName::kLpt2);
+  termios after;
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  close(slave);
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+  EXPECT_EQ(after.c_cflag & CSIZE, before.c_cflag & CSIZE);
+  device->Write("AB\r\n");
+  device->Close();
+  EXPECT_EQ(terminal.ReadAll(2000), "AB\r\n");
+}
+
+}  // namespace
+}  // namespace tev
