@@ -19,6 +19,15 @@ void Pause(int ms) {
   nanosleep(&pause, nullptr);
 }
 
+// True when `a` and `b` differ at most in the data bits and parity.
+bool SameApartFromFrame(const termios& a, const termios& b) {
+  constexpr tcflag_t kFrame = CSIZE | PARENB | PARODD;
+  return (a.c_cflag & ~kFrame) == (b.c_cflag & ~kFrame) &&
+         a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+         a.c_lflag == b.c_lflag && cfgetospeed(&a) == cfgetospeed(&b) &&
+         cfgetispeed(&a) == cfgetispeed(&b);
+}
+
 class SerialDevice : public FdPortDevice {
  public:
   SerialDevice(UniqueFd fd, PortName port, std::string path)
@@ -31,7 +40,17 @@ class SerialDevice : public FdPortDevice {
     }
     SetSerialLine(line);
     if (tcsetattr(fd(), TCSANOW, &line) != 0) {
-      RaiseHostErrno(kErrorDeviceUnavailable, where(), errno);
+      int err = errno;
+      // A driver keeps what it can of the frame (a pseudo-terminal keeps 8
+      // data bits without parity). When the line already held all the rest,
+      // the C library finds that nothing changed and reports EINVAL, as on
+      // every run after the first on one terminal: the line is then as the
+      // first run left it, and that is not an error.
+      termios now;
+      if (err != EINVAL || tcgetattr(fd(), &now) != 0 ||
+          !SameApartFromFrame(now, line)) {
+        RaiseHostErrno(kErrorDeviceUnavailable, where(), err);
+      }
     }
     int lines = 0;
     modem_lines_ = ioctl(fd(), TIOCMGET, &lines) == 0;

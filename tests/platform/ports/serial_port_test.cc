@@ -50,6 +50,24 @@ TEST(SerialPort, EveryComPortGetsTheLineSettingsAndExactBytes) {
   }
 }
 
+TEST(SerialPort, OneTerminalOpenedByRunAfterRunBehavesAsTheFirstTime) {
+  // A printer bridged through a long-lived pseudo-terminal: every run finds
+  // the line as the run before left it.
+  PseudoTerminal terminal;
+  ScopedEnv env("TEV_COM1", terminal.slave_path());
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    TakeHostNote();
+    std::unique_ptr<PortDevice> device;
+    ASSERT_EQ(
+        RaisedCode([&] { device = HostPortOpener().Open(PortName::kCom1); }), 0)
+        << HostNote();
+    device->Write("\x1b(s2Q\r");
+    device->Close();
+    EXPECT_EQ(terminal.ReadAll(2000), "\x1b(s2Q\r");
+  }
+}
+
 TEST(SerialPort, LineIs300BaudEvenParity7DataBits1StopBit) {
   termios line{};
   line.c_cflag = CS8 | CSTOPB | PARODD | CRTSCTS;
