@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_file_info.h"
 #include "platform/dos/drive_model.h"
 #include "platform/dos/handles.h"
 #include "platform/dos/host_dos.h"
@@ -132,10 +133,10 @@ int OpenWithFallbacks(const std::string& host_path, BinaryOpen mode,
     error = fd < 0 ? errno : 0;
     return fd;
   }
-  // A file without the owner's write permission reads as read-only, and DOS
-  // opens a read-only file for reading only, also for root.
+  // DOS opens a read-only file (see DosAttributesOf) for reading only, also
+  // for root.
   const bool read_only =
-      exists && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+      exists && S_ISREG(st.st_mode) && dos::IsDosReadOnly(host_path, st);
   for (int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
     if (read_only && access != O_RDONLY) {
       error = EACCES;

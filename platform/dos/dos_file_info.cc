@@ -1,11 +1,16 @@
 // Attributes, dates and sizes of host files as DOS shows them.
 #include "platform/dos/dos_file_info.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <vector>
+#include <chrono>
+#include <thread>
 
 #include "platform/dos/dos_structures.h"
 #include "platform/dos/host_dos.h"
@@ -26,29 +31,69 @@ std::uint16_t PackTime(int hour, int minute, int second) {
                                     (second / 2));
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// One host object, reached through the descriptor of its lock when it has
+// one, else by its path.
+class HostObject {
+ public:
+  HostObject(const std::string& path, int fd) : path_(path), fd_(fd) {}
 
-// The raw user.DOSATTRIB value, or nothing when there is none (or the file
-// system keeps no user extended attributes).
-std::optional<std::string> ReadXattr(const std::string& host_path) {
-  std::string value(256, '\0');
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const ssize_t got = getxattr(host_path.c_str(), kDosAttribXattr,
-                                 value.data(), value.size());
-    if (got >= 0) {
-      value.resize(static_cast<std::size_t>(got));
-      return value;
+  int Stat(struct stat& st) const {
+    return fd_ >= 0 ? fstat(fd_, &st) : stat(path_.c_str(), &st);
+  }
+
+  // The raw user.DOSATTRIB value, or nothing when there is none (or the
+  // file system keeps no user extended attributes).
+  std::optional<std::string> Value() const {
+    std::string value(256, '\0');
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const ssize_t got = Get(value.data(), value.size());
+      if (got >= 0) {
+        value.resize(static_cast<std::size_t>(got));
+        return value;
+      }
+      if (errno != ERANGE) return std::nullopt;
+      const ssize_t needed = Get(nullptr, 0);
+      if (needed < 0) return std::nullopt;
+      value.assign(static_cast<std::size_t>(needed) + 1, '\0');
     }
-    if (errno != ERANGE) return std::nullopt;
-    const ssize_t needed =
-        getxattr(host_path.c_str(), kDosAttribXattr, nullptr, 0);
-    if (needed < 0) return std::nullopt;
-    value.assign(static_cast<std::size_t>(needed) + 1, '\0');
+    return std::nullopt;
+  }
+
+  bool SetValue(std::string_view value) const {
+    return (fd_ >= 0
+                ? fsetxattr(fd_, kDosAttribXattr, value.data(), value.size(), 0)
+                : setxattr(path_.c_str(), kDosAttribXattr, value.data(),
+                           value.size(), 0)) == 0;
+  }
+
+  // Puts back the value the object had: `old`, or none.
+  void RestoreValue(const std::optional<std::string>& old) const {
+    if (old) {
+      SetValue(*old);
+    } else if (fd_ >= 0) {
+      fremovexattr(fd_, kDosAttribXattr);
+    } else {
+      removexattr(path_.c_str(), kDosAttribXattr);
+    }
+  }
+
+  bool Chmod(mode_t mode) const {
+    return (fd_ >= 0 ? fchmod(fd_, mode) : chmod(path_.c_str(), mode)) == 0;
+  }
+
+ private:
+  ssize_t Get(char* buffer, std::size_t size) const {
+    return fd_ >= 0 ? fgetxattr(fd_, kDosAttribXattr, buffer, size)
+                    : getxattr(path_.c_str(), kDosAttribXattr, buffer, size);
+  }
+
+  const std::string& path_;
+  int fd_;
+};
+
+std::optional<DosAttribValue> StoredValue(const HostObject& object) {
+  if (std::optional<std::string> raw = object.Value()) {
+    return DosAttribValue::Parse(*raw);
   }
   return std::nullopt;
 }
@@ -57,52 +102,17 @@ bool IsDotName(std::string_view name) {
   return !name.empty() && name.front() == '.' && name != "." && name != "..";
 }
 
-mode_t ProcessUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
-}  // namespace
-
-std::optional<std::uint32_t> ParseDosAttrib(std::string_view value) {
-  if (value.size() < 3 || value[0] != '0' ||
-      (value[1] != 'x' && value[1] != 'X')) {
-    return std::nullopt;
-  }
-  std::uint32_t result = 0;
-  std::size_t digits = 0;
-  for (std::size_t i = 2; i < value.size() && value[i] != '\0'; ++i) {
-    const int digit = HexDigit(value[i]);
-    if (digit < 0 || ++digits > 8) return std::nullopt;
-    result = (result << 4) | static_cast<std::uint32_t>(digit);
-  }
-  if (digits == 0) return std::nullopt;
-  return result;
-}
-
-std::string FormatDosAttrib(std::uint32_t value) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), kHex[value & 0x0F]);
-    value >>= 4;
-  } while (value != 0);
-  return "0x" + digits;
-}
-
-std::uint8_t DosAttributesOf(const std::string& host_path,
-                             std::string_view host_name,
-                             const struct stat& st) {
+std::uint8_t AttributesFrom(const struct stat& st,
+                            const std::optional<DosAttribValue>& stored,
+                            std::string_view host_name) {
   const bool directory = S_ISDIR(st.st_mode);
   std::uint8_t attributes = directory ? kAttrDirectory : 0;
-  if (!directory && (st.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
-  std::optional<std::uint32_t> kept;
-  if (std::optional<std::string> raw = ReadXattr(host_path)) {
-    kept = ParseDosAttrib(*raw);
+  if (!directory && ((st.st_mode & S_IWUSR) == 0 ||
+                     (stored && (stored->attributes() & kAttrReadOnly) != 0))) {
+    attributes |= kAttrReadOnly;
   }
-  if (kept) {
-    attributes |= static_cast<std::uint8_t>(*kept & kXattrBits);
+  if (stored) {
+    attributes |= static_cast<std::uint8_t>(stored->attributes() & kXattrBits);
   } else {
     if (!directory) attributes |= kAttrArchive;
     if (IsDotName(host_name)) attributes |= kAttrHidden;
@@ -110,62 +120,146 @@ std::uint8_t DosAttributesOf(const std::string& host_path,
   return attributes;
 }
 
-DosStatus SetDosAttributes(const std::string& host_path,
-                           std::string_view host_name,
-                           std::uint8_t attributes) {
+mode_t ProcessUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+}  // namespace
+
+std::uint8_t DosAttributesOf(const std::string& host_path,
+                             std::string_view host_name,
+                             const struct stat& st) {
+  return AttributesFrom(st, StoredValue(HostObject(host_path, -1)), host_name);
+}
+
+bool IsDosReadOnly(const std::string& host_path, const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return false;
+  if ((st.st_mode & S_IWUSR) == 0) return true;
+  const std::optional<DosAttribValue> stored =
+      StoredValue(HostObject(host_path, -1));
+  return stored && (stored->attributes() & kAttrReadOnly) != 0;
+}
+
+AttributeLock::AttributeLock(const std::string& host_path) {
   struct stat st;
-  if (stat(host_path.c_str(), &st) != 0) return {kDosFileNotFound};
+  if (stat(host_path.c_str(), &st) != 0) return;
+  const bool file = S_ISREG(st.st_mode);
+  if (!file && !S_ISDIR(st.st_mode)) return;
+  constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = open(host_path.c_str(), O_RDONLY | kFlags);
+  if (fd < 0 && file) fd = open(host_path.c_str(), O_WRONLY | kFlags);
+  if (fd < 0) return;
+  struct stat opened;
+  if (fstat(fd, &opened) != 0) {
+    close(fd);
+    return;
+  }
+  // Another holder keeps the lock only while it changes the attributes, so
+  // short waits come first; one that keeps it for seconds is given up on.
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(kAttributeLockWaitMs);
+  auto pause = std::chrono::microseconds(50);
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) ||
+        std::chrono::steady_clock::now() >= deadline) {
+      timed_out_ = errno == EWOULDBLOCK;
+      close(fd);
+      return;
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min<std::chrono::microseconds>(pause * 2,
+                                                std::chrono::milliseconds(10));
+  }
+  fd_ = fd;
+  device_ = opened.st_dev;
+  inode_ = opened.st_ino;
+}
+
+AttributeLock::~AttributeLock() {
+  // Closing alone lets the lock go: a process forked while it was held
+  // shares it, and an explicit unlock would take it from that one too.
+  if (fd_ >= 0) close(fd_);
+}
+
+bool AttributeLock::Covers(const struct stat& st) const {
+  return fd_ >= 0 && st.st_dev == device_ && st.st_ino == inode_;
+}
+
+DosStatus SetDosAttributes(const std::string& host_path,
+                           std::string_view host_name, std::uint8_t attributes,
+                           int locked_fd) {
+  const HostObject object(host_path, locked_fd);
+  struct stat st;
+  if (object.Stat(st) != 0) return {kDosFileNotFound};
   const bool directory = S_ISDIR(st.st_mode);
-  const std::uint8_t current = DosAttributesOf(host_path, host_name, st);
+  const mode_t old_mode = st.st_mode & 07777;
+  const std::optional<std::string> old_raw = object.Value();
+  const std::optional<DosAttribValue> stored =
+      old_raw ? DosAttribValue::Parse(*old_raw) : std::nullopt;
+  const std::uint8_t current = AttributesFrom(st, stored, host_name);
 
   const bool want_read_only = !directory && (attributes & kAttrReadOnly) != 0;
-  const bool read_only = (current & kAttrReadOnly) != 0;
-  mode_t mode = st.st_mode & 07777;
-  if (want_read_only && !read_only) {
-    mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
-  } else if (!want_read_only && read_only) {
-    mode |= S_IWUSR | ((S_IWGRP | S_IWOTH) & ~ProcessUmask());
+  mode_t mode = old_mode;
+  if (!directory) {
+    if (want_read_only) {
+      mode &= ~kWriteBits;
+    } else if ((mode & S_IWUSR) == 0) {
+      mode |= S_IWUSR | ((S_IWGRP | S_IWOTH) & ~ProcessUmask());
+    }
   }
-  const mode_t old_mode = st.st_mode & 07777;
 
+  // The value, in the form it has; other layers' bits in it (directory,
+  // not-indexed, ...) stay. A new one is made only for hidden, system and
+  // archive, and then carries read-only too, as a stored value always
+  // does.
   const std::uint8_t want_bits = attributes & kXattrBits;
-  const bool change_bits = want_bits != (current & kXattrBits);
-  // Other layers' bits in the value (directory, not-indexed, ...) stay.
-  std::uint32_t value = want_bits;
-  const std::optional<std::string> old_raw = ReadXattr(host_path);
-  if (old_raw) {
-    if (auto kept = ParseDosAttrib(*old_raw)) value |= *kept & ~kXattrBits;
-  }
-  // A read-only file must be writable before its extended attributes can
-  // change (for anyone but root), also when it stays read-only, and it
-  // becomes read-only last.
-  const bool writable_first = read_only && (!want_read_only || change_bits);
-  const mode_t first_mode = want_read_only ? old_mode | S_IWUSR : mode;
-  if (writable_first && chmod(host_path.c_str(), first_mode) != 0) {
-    return {kDosAccessDenied};
-  }
-  if (change_bits) {
-    const std::string text = FormatDosAttrib(value);
-    if (setxattr(host_path.c_str(), kDosAttribXattr, text.data(), text.size(),
-                 0) != 0) {
-      if (writable_first) chmod(host_path.c_str(), old_mode);
-      return {kDosAccessDenied};
+  std::optional<std::string> new_raw;
+  if (stored) {
+    std::uint32_t bits =
+        (stored->attributes() & ~std::uint32_t{kXattrBits}) | want_bits;
+    if (!directory) {
+      bits = want_read_only ? bits | kAttrReadOnly : bits & ~kAttrReadOnly;
     }
+    new_raw = stored->With(bits);
+  } else if (want_bits != (current & kXattrBits)) {
+    new_raw = FormatDosAttrib(want_bits | (want_read_only ? kAttrReadOnly : 0));
   }
-  const mode_t now_mode = writable_first ? first_mode : old_mode;
-  if (mode != now_mode && chmod(host_path.c_str(), mode) != 0) {
-    // Someone who may write the file but does not own it: the bits were
-    // changed already, so put them back and leave the file as it was.
-    if (change_bits) {
-      if (old_raw) {
-        setxattr(host_path.c_str(), kDosAttribXattr, old_raw->data(),
-                 old_raw->size(), 0);
-      } else {
-        removexattr(host_path.c_str(), kDosAttribXattr);
-      }
+  const bool change_value = new_raw && new_raw != old_raw;
+
+  // The order keeps the file read-only, for a reader that takes no lock,
+  // until the change is whole: a file that stops being read-only gets its
+  // write bits first and loses 01h last; one that becomes read-only gets
+  // 01h first and loses its write bits last.
+  mode_t now_mode = old_mode;
+  const auto undo = [&](bool value_written) {
+    if (value_written) object.RestoreValue(old_raw);
+    if (now_mode != old_mode) object.Chmod(old_mode);
+    return DosStatus{kDosAccessDenied};
+  };
+  if (!want_read_only && mode != old_mode) {
+    if (!object.Chmod(mode)) return {kDosAccessDenied};
+    now_mode = mode;
+  }
+  if (change_value && !object.SetValue(*new_raw)) {
+    // Anyone but root needs write permission on a file to change its
+    // extended attributes, also when it stays read-only: the owner's write
+    // bit is lifted for as long as that takes, under the lock.
+    const bool denied = errno == EACCES || errno == EPERM;
+    if (!denied || (now_mode & S_IWUSR) != 0 ||
+        !object.Chmod(now_mode | S_IWUSR)) {
+      return undo(false);
     }
-    if (now_mode != old_mode) chmod(host_path.c_str(), old_mode);
-    return {kDosAccessDenied};
+    now_mode |= S_IWUSR;
+    if (!object.SetValue(*new_raw)) return undo(false);
+  }
+  if (mode != now_mode && !object.Chmod(mode)) {
+    // Someone who may write the file but does not own it: leave the file
+    // as it was.
+    return undo(change_value);
   }
   return {};
 }

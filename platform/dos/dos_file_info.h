@@ -1,6 +1,7 @@
 // What DOS shows of a host file: its attribute byte (read-only from the
-// owner's write permission; hidden, system and archive from the extended
-// attribute user.DOSATTRIB), its packed date and time, its 32-bit size.
+// owner's write permission and user.DOSATTRIB; hidden, system and archive
+// from user.DOSATTRIB), its packed date and time, its 32-bit size; the lock
+// under which attributes change.
 #ifndef TEV_PLATFORM_DOS_DOS_FILE_INFO_H_
 #define TEV_PLATFORM_DOS_DOS_FILE_INFO_H_
 
@@ -12,42 +13,70 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/dos_attrib_value.h"
 #include "platform/dos/drive_model.h"
 
 namespace tev::dos {
 
-// The extended attribute that DOS and Windows layers on Linux share, holding
-// "0x" and hex digits (sometimes with a NUL and more data behind).
-inline constexpr char kDosAttribXattr[] = "user.DOSATTRIB";
-
-// The attribute bits the extended attribute carries for this layer.
+// The attribute bits the extended attribute carries for this layer besides
+// read-only.
 inline constexpr std::uint8_t kXattrBits = 0x02 | 0x04 | 0x20;
-
-// The value of a user.DOSATTRIB text: "0x" (or "0X") and 1 to 8 hex digits
-// of either case, ended by the end of the value or a NUL. Nothing for
-// anything else.
-std::optional<std::uint32_t> ParseDosAttrib(std::string_view value);
-// The text this layer writes: "0x" and lower-case hex digits without
-// leading zeros, no NUL.
-std::string FormatDosAttrib(std::uint32_t value);
 
 // The DOS attribute byte of the host object at `host_path` whose stat is
 // `st` and whose name in its directory is `host_name`: 10h for a directory;
-// 01h for a file without the owner's write permission (never for a
-// directory); 02h, 04h and 20h from user.DOSATTRIB when it holds a valid
-// value, else 20h for a file and 02h for a name that begins with '.'.
+// 01h for a file without the owner's write permission or whose
+// user.DOSATTRIB holds 01h (never for a directory); 02h, 04h and 20h from
+// user.DOSATTRIB when it holds a value in a known form, else 20h for a file
+// and 02h for a name that begins with '.'.
 std::uint8_t DosAttributesOf(const std::string& host_path,
                              std::string_view host_name, const struct stat& st);
 
-// Sets the attribute byte of the host object: read-only by removing the
-// write bits or restoring them (as the umask allows, the owner's always);
-// hidden, system and archive in user.DOSATTRIB. A directory is never made
-// read-only. Where the file system keeps no user extended attributes,
-// hidden, system and archive can stay as they read but not change. Fails
-// with 5 (access denied) when the change cannot be made (2 when the file is
-// gone); on failure the file is as it was.
+// Whether DOS shows the host object as read-only (01h above).
+bool IsDosReadOnly(const std::string& host_path, const struct stat& st);
+
+// An exclusive lock (flock) on one host file or directory, under which its
+// attributes are read and changed, so that two programs that change one
+// file both have their change and neither sees the other's change half
+// made. Taking it waits up to kAttributeLockWaitMs for another holder.
+// Objects that are neither files nor directories, and files that cannot be
+// opened for reading or writing, are not locked: their attributes are read
+// and changed as they are.
+inline constexpr int kAttributeLockWaitMs = 5000;
+class AttributeLock {
+ public:
+  explicit AttributeLock(const std::string& host_path);
+  AttributeLock(const AttributeLock&) = delete;
+  AttributeLock& operator=(const AttributeLock&) = delete;
+  ~AttributeLock();
+
+  // The locked object's descriptor, or -1 when nothing is locked.
+  int fd() const { return fd_; }
+  // True when another holder kept the lock for longer than the wait.
+  bool timed_out() const { return timed_out_; }
+  // Whether the lock is on the object whose stat is `st`.
+  bool Covers(const struct stat& st) const;
+
+ private:
+  int fd_ = -1;
+  bool timed_out_ = false;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+};
+
+// Sets the attribute byte of the host object. Read-only: the write bits
+// removed, or restored (as the umask allows, the owner's always), and bit
+// 01h of a stored user.DOSATTRIB value set or cleared with them; hidden,
+// system and archive in user.DOSATTRIB, in the form the value has (a new
+// value is text, with 01h when the file is read-only). A directory is never
+// made read-only. `locked_fd`, when not -1, is the descriptor of an
+// AttributeLock on the object: the change is then read and made through it.
+// Where the file system keeps no user extended attributes, hidden, system
+// and archive can stay as they read but not change. Fails with 5 (access
+// denied) when the change cannot be made (2 when the file is gone); on
+// failure the file is as it was.
 DosStatus SetDosAttributes(const std::string& host_path,
-                           std::string_view host_name, std::uint8_t attributes);
+                           std::string_view host_name, std::uint8_t attributes,
+                           int locked_fd = -1);
 
 // DOS's packed date and time of a host time, in local time; times before
 // 1980 read as 1980-01-01 00:00:00, after 2107 as 2107-12-31 23:59:58.

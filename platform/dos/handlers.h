@@ -18,6 +18,8 @@ void HandleFindNext(RegistersLong& r);   // 4Fh
 
 // host_attributes.cc
 void HandleFileAttributes(RegistersLong& r);  // 43h (AL 00h get, 01h set)
+// Lets go of the lock a get (4300h) keeps; every other call does this first.
+void ReleaseAttributeLock();
 
 // host_drives.cc
 void HandleSelectDrive(RegistersLong& r);      // 0Eh

@@ -1,6 +1,8 @@
-// Function 43h: file attributes (AL 00h get, AL 01h set) of a DOS path.
+// Function 43h: file attributes (AL 00h get, AL 01h set) of a DOS path,
+// and the attribute lock that a get keeps for the set that follows it.
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/dos/dos_file_info.h"
@@ -17,9 +19,22 @@ std::string LastHostName(const std::string& host_path) {
   return host_path.substr(host_path.rfind('/') + 1);
 }
 
+// A program changes attributes by reading them (4300h), changing its copy
+// and setting them (4301h): the read takes the file's lock and keeps it
+// until the program's next DOS call, so that two programs changing one file
+// take turns and neither loses the other's change.
+std::unique_ptr<AttributeLock>& HeldLock() {
+  static std::unique_ptr<AttributeLock> held;
+  return held;
+}
+
 }  // namespace
 
+void ReleaseAttributeLock() { HeldLock().reset(); }
+
 void HandleFileAttributes(RegistersLong& r) {
+  // Whatever this call does, the lock an earlier get kept goes with it.
+  std::unique_ptr<AttributeLock> earlier = std::move(HeldLock());
   const std::uint8_t operation = Low(r.ax);
   if (operation > 1) {
     Fail(r, kDosInvalidFunction);
@@ -36,11 +51,18 @@ void HandleFileAttributes(RegistersLong& r) {
     return;
   }
   if (operation == 0) {
+    earlier.reset();
+    std::unique_ptr<AttributeLock>& held = HeldLock();
+    held = std::make_unique<AttributeLock>(*host);
     struct stat st;
-    if (stat(host->c_str(), &st) != 0) {
+    if ((held->fd() >= 0 ? fstat(held->fd(), &st) : stat(host->c_str(), &st)) !=
+        0) {
+      held.reset();
       Fail(r, kDosFileNotFound);
       return;
     }
+    // A lock that another program would not give up is no reason to refuse
+    // a read.
     r.cx = DosAttributesOf(*host, LastHostName(*host), st);
     Succeed(r);
     return;
@@ -51,8 +73,18 @@ void HandleFileAttributes(RegistersLong& r) {
     Fail(r, kDosAccessDenied);
     return;
   }
-  const DosStatus status = SetDosAttributes(*host, LastHostName(*host),
-                                            static_cast<std::uint8_t>(r.cx));
+  std::unique_ptr<AttributeLock> lock = std::move(earlier);
+  struct stat st;
+  if (!lock || stat(host->c_str(), &st) != 0 || !lock->Covers(st)) {
+    lock.reset();
+    lock = std::make_unique<AttributeLock>(*host);
+  }
+  if (lock->timed_out()) {
+    Fail(r, kDosAccessDenied);
+    return;
+  }
+  const DosStatus status = SetDosAttributes(
+      *host, LastHostName(*host), static_cast<std::uint8_t>(r.cx), lock->fd());
   if (!status.ok()) {
     Fail(r, status.error);
     return;

@@ -26,6 +26,7 @@ class HostDosServices : public InterruptHandler {
       FailUnsupported(r);
       return;
     }
+    if (High(r.ax) != 0x43) ReleaseAttributeLock();
     switch (High(r.ax)) {
       case 0x0A:
         HandleBufferedInput(r);

@@ -50,7 +50,7 @@ TEST_F(Dosattrib, ChangesFlagsAndKeepsTheOthers) {
   ASSERT_GT(getxattr(temp_.File("Notes.txt").c_str(), "user.DOSATTRIB", value,
                      sizeof value - 1),
             0);
-  EXPECT_STREQ(value, "0x22");
+  EXPECT_STREQ(value, "0x23");  // read-only is stored too, for Samba
 
   EXPECT_EQ(Run({"-R", "-A", "+S", "NOTES.TXT"}).status, 0);
   EXPECT_EQ(Mode(), 0644);

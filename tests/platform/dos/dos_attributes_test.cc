@@ -203,6 +203,48 @@ TEST_F(HostAttributes, WritesTheTextForm) {
   EXPECT_EQ(GetXattr(Path("file.txt")), "0xa0");
 }
 
+// Samba keeps read-only in bit 01h of the value and ignores the mode; a
+// value here keeps its form, and read-only goes to both places.
+TEST_F(HostAttributes, ReadOnlyAndChangesAcrossLayers) {
+  SKIP_WITHOUT_USER_XATTRS();
+  using namespace std::string_literals;
+  const std::string created = "\x01\x02\x03\x04\x05\x06\x07\x08"s;
+  const std::string samba_hs = "\0\0\x05\0\x05\0\0\0\x11\0\0\0\x06\0\0\0"s;
+  const std::string samba_rhs = "\0\0\x05\0\x05\0\0\0\x11\0\0\0\x07\0\0\0"s;
+  const std::string samba_ra = "\0\0\x05\0\x05\0\0\0\x11\0\0\0\x21\0\0\0"s;
+  const struct {
+    std::string value;
+    mode_t mode;
+    const char* reads;
+    const char* flags;
+    std::string value_after;
+    mode_t mode_after;
+  } cases[] = {
+      // Samba's hidden and system seen, changed, its creation time kept.
+      {samba_hs + created, 0644, "-HS-", "RA", samba_ra + created, 0444},
+      // Samba's read-only seen on a writable file; -R clears both places.
+      {samba_rhs + created, 0644, "RHS-", "HS", samba_hs + created, 0644},
+      {samba_hs + created, 0444, "RHS-", "HS", samba_hs + created, 0644},
+      // +R where the mode alone made it read-only: 01h joins it.
+      {samba_hs + created, 0444, "RHS-", "RHS", samba_rhs + created, 0444},
+      {"0x21", 0644, "R--A", "A", "0x20", 0644},
+      {"0x20\0"s, 0644, "---A", "RA", "0x21\0"s, 0444},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reads);
+    SetXattr(Path("file.txt"), c.value);
+    ASSERT_EQ(chmod(Path("file.txt").c_str(), c.mode), 0);
+    EXPECT_EQ(Read("FILE.TXT"), c.reads);
+    EXPECT_EQ(Write("FILE.TXT", c.flags), 0);
+    EXPECT_EQ(GetXattr(Path("file.txt")), c.value_after);
+    EXPECT_EQ(ModeOf(Path("file.txt")), c.mode_after);
+  }
+  // A file without a value gets text, with read-only in it.
+  ASSERT_EQ(removexattr(Path("file.txt").c_str(), "user.DOSATTRIB"), 0);
+  EXPECT_EQ(Write("FILE.TXT", "RH"), 0);
+  EXPECT_EQ(GetXattr(Path("file.txt")), "0x3");
+}
+
 TEST_F(HostAttributes, ReadOnlyIsTheWritePermission) {
   SKIP_WITHOUT_USER_XATTRS();
   ASSERT_EQ(ModeOf(Path("file.txt")), 0644);
