@@ -3,6 +3,7 @@
 
 #include "command/banner.h"
 #include "command/startup.h"
+#include "command/usage_hint.h"
 #include "platform/console/console.h"
 #include "platform/error.h"
 #include "platform/file_numbers.h"
@@ -49,6 +50,7 @@ void ShowError(int code) {
   PrintLine({"TEV Error - ", message, ErrorDetail()});
   PrintLine({});
   WriteHostNote();
+  WriteUsageHint(code);
   EndOfProgram(code);
 }
 

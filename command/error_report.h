@@ -17,8 +17,9 @@ std::string ErrorMessage(int code);
 
 // Closes all files, clears the screen, prints the report for `code` with
 // ErrorDetail, and ends the run with `code` as its exit status. A host
-// failure's note follows the report on standard error. Errors raised in
-// here propagate: the trap that called it is no longer taking them.
+// failure's note, or the hint for a usage mistake, follows the report on
+// standard error. Errors raised in here propagate: the trap that called it
+// is no longer taking them.
 [[noreturn]] void ShowError(int code);
 
 }  // namespace tev

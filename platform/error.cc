@@ -64,8 +64,12 @@ const std::string& HostNote() { return Note(); }
 std::string TakeHostNote() { return std::exchange(Note(), std::string()); }
 
 void WriteHostNote() {
-  std::string line = TakeHostNote();
-  if (line.empty()) return;
+  const std::string note = TakeHostNote();
+  if (!note.empty()) WriteErrorLine(note);
+}
+
+void WriteErrorLine(std::string_view text) {
+  std::string line(text);
   line += '\n';
   std::string_view rest = line;
   while (!rest.empty()) {

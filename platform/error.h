@@ -57,6 +57,9 @@ std::string TakeHostNote();
 // written changes nothing about the run.
 void WriteHostNote();
 
+// Writes `line` and a line end on standard error, best effort as above.
+void WriteErrorLine(std::string_view line);
+
 }  // namespace tev
 
 #endif  // TEV_PLATFORM_ERROR_H_

@@ -102,15 +102,23 @@ TEST(TevAcceptance, HelpOnlyWhenNothingBeforeItFails) {
     std::vector<std::string> args;
     int status;
     std::string error_line;  // empty: the help screen
+    std::string hint;        // standard error
   } cases[] = {
-      {{"/?:X"}, 0, ""},
-      {{"/DRAFT", "/PORT:LPT2", "/?"}, 0, ""},
-      {{"/?", "/PORT:LPT9", "/FEED:X"}, 0, ""},
-      {eleven_helps, 0, ""},
-      {{"/CPI:12", "/?"}, 104, "Illegal CPI setting: 12 cpi"},
-      {{"/?", "/BOGUS"}, 101, "Unknown command switch: /BOGUS"},
-      {{"/?", "now"}, 101, "Unknown command switch: NOW"},
-      {twelve_helps, 9, "Unknown program error: # 9."},
+      {{"/?:X"}, 0, "", ""},
+      {{"/DRAFT", "/PORT:LPT2", "/?"}, 0, "", ""},
+      {{"/?", "/PORT:LPT9", "/FEED:X"}, 0, "", ""},
+      {eleven_helps, 0, "", ""},
+      {{"/CPI:12", "/?"},
+       104,
+       "Illegal CPI setting: 12 cpi",
+       "tev: /CPI takes 10, 17 or 20, as in /CPI:17\n"},
+      {{"/?", "/BOGUS"}, 101, "Unknown command switch: /BOGUS", ""},
+      {{"/?", "now"},
+       101,
+       "Unknown command switch: NOW",
+       "tev: switches begin with a slash; tev /? lists them\n"},
+      {twelve_helps, 9, "Unknown program error: # 9.",
+       "tev: at most 11 switches are taken\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front() + " and " + std::to_string(c.args.size()));
@@ -125,7 +133,7 @@ TEST(TevAcceptance, HelpOnlyWhenNothingBeforeItFails) {
     } else {
       EXPECT_EQ(run.out, ReportBytes(c.error_line));
     }
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, c.hint);
     EXPECT_TRUE(PortFilesIn(dir).empty());
   }
 }
@@ -171,7 +179,8 @@ TEST(TevAcceptance, ReportNamesTheOffendingTextAsUpperCased) {
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, ReportBytes(c.error_line));
-    EXPECT_EQ(run.err, "");
+    // Standard error carries the usage hint, which tev_usage_hint_test
+    // checks.
     EXPECT_TRUE(PortFilesIn(dir).empty());
   }
 }

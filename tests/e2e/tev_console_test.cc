@@ -78,20 +78,32 @@ TEST(TevConsole, HelpScreen) {
 }
 
 TEST(TevConsole, RefusalsReportAndExitWithTheirCode) {
+  const std::string port_hint =
+      "tev: /PORT takes LPT1, LPT2, LPT3, COM1, COM2, COM3 or COM4, as in "
+      "/PORT:LPT2\n";
+  const std::string cpi_hint = "tev: /CPI takes 10, 17 or 20, as in /CPI:17\n";
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string error_line;
+    std::string hint;  // standard error
   } cases[] = {
-      {{"/BOGUS"}, 101, "Unknown command switch: /BOGUS"},
-      {{"/reset", "hello"}, 101, "Unknown command switch: HELLO"},
-      {{"/RESET\t/TEST"}, 101, "Unknown command switch: /RESET\t/TEST"},
-      {{"/PORT:LPT2:X"}, 103, "Illegal port specified: LPT2:X"},
-      {{"/PORT"}, 103, "Illegal port specified: "},
-      {{"/CPI:16"}, 104, "Illegal CPI setting: 16 cpi"},
-      {{"/CPI:"}, 104, "Illegal CPI setting:  cpi"},
-      {{"/FEED:DRAWER"}, 105, "Illegal paper source: DRAWER"},
-      {std::vector<std::string>(12, "/FF"), 9, "Unknown program error: # 9."},
+      {{"/BOGUS"}, 101, "Unknown command switch: /BOGUS", ""},
+      {{"/reset", "hello"},
+       101,
+       "Unknown command switch: HELLO",
+       "tev: switches begin with a slash; tev /? lists them\n"},
+      {{"/RESET\t/TEST"}, 101, "Unknown command switch: /RESET\t/TEST", ""},
+      {{"/PORT:LPT2:X"}, 103, "Illegal port specified: LPT2:X", port_hint},
+      {{"/PORT"}, 103, "Illegal port specified: ", port_hint},
+      {{"/CPI:16"}, 104, "Illegal CPI setting: 16 cpi", cpi_hint},
+      {{"/CPI:"}, 104, "Illegal CPI setting:  cpi", cpi_hint},
+      {{"/FEED:DRAWER"},
+       105,
+       "Illegal paper source: DRAWER",
+       "tev: /FEED takes TRAY or ENVELOPE, as in /FEED:TRAY\n"},
+      {std::vector<std::string>(12, "/FF"), 9, "Unknown program error: # 9.",
+       "tev: at most 11 switches are taken\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -100,7 +112,7 @@ TEST(TevConsole, RefusalsReportAndExitWithTheirCode) {
     EXPECT_EQ(result.status, c.status) << c.error_line;
     // Redirected: no clear sequence, only the four lines.
     EXPECT_EQ(result.out, ReportBytes(c.error_line));
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.hint);
     EXPECT_FALSE(std::filesystem::exists(dir.File("LPT1")));
   }
 }
@@ -211,8 +223,10 @@ TEST(TevConsole, ReportOnATerminalClearsTheScreenFirst) {
   TerminalRun run = RunTevOnTerminal(dir, {"/FEED:DRAWER"});
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.status, 105);
+  // Standard error is the terminal too: the hint stays below the report.
   EXPECT_EQ(run.screen,
-            "\x1b[H\x1b[2J" + ReportBytes("Illegal paper source: DRAWER"));
+            "\x1b[H\x1b[2J" + ReportBytes("Illegal paper source: DRAWER") +
+                "tev: /FEED takes TRAY or ENVELOPE, as in /FEED:TRAY\n");
 
   // The banner and the help are printed where the cursor stands.
   run = RunTevOnTerminal(dir, {"/FF"});

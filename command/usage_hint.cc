@@ -1,0 +1,92 @@
+// Usage hints: the valid values of a refused value, the switch that a word
+// without its slash names, and where the switches are listed.
+#include "command/usage_hint.h"
+
+#include <array>
+
+#include "command/error_report.h"
+#include "command/startup.h"
+#include "platform/error.h"
+#include "utility/blanks.h"
+#include "utility/error_detail.h"
+#include "utility/switch_parser.h"
+
+namespace tev {
+namespace {
+
+constexpr std::string_view kListHint =
+    "tev: switches begin with a slash; tev /? lists them";
+constexpr std::string_view kSlashedListHint = "tev: tev /? lists the switches";
+
+// Words that ask other programs for their help or version.
+constexpr std::array<std::string_view, 5> kHelpWords = {"HELP", "H", "?",
+                                                        "VERSION", "V"};
+
+bool IsSwitchName(std::string_view name) {
+  std::string_view texts = kSwitchTexts;
+  while (!texts.empty()) {
+    const std::size_t comma = texts.find(',');
+    const std::string_view entry = StripBlanks(texts.substr(0, comma));
+    if (entry.size() == name.size() + 1 && entry.substr(1) == name) {
+      return true;
+    }
+    texts = comma == std::string_view::npos ? std::string_view()
+                                            : texts.substr(comma + 1);
+  }
+  return false;
+}
+
+// `token` is the refused item, upper-cased: a word without a slash, or a
+// switch whose name matched none.
+std::string UnknownSwitchHint(std::string_view token) {
+  const bool slashed = !token.empty() && token.front() == '/';
+  std::string_view word = token;
+  if (slashed) {
+    word.remove_prefix(1);
+  } else {
+    // -x and --long are how other programs spell their options.
+    while (!word.empty() && word.front() == '-') word.remove_prefix(1);
+  }
+  const std::string_view name = word.substr(0, word.find(':'));
+  for (std::string_view help : kHelpWords) {
+    if (name == help)
+      return std::string(slashed ? kSlashedListHint : kListHint);
+  }
+  if (slashed) return {};
+  if (IsSwitchName(name)) {
+    std::string hint = "tev: switches begin with a slash; did you mean /";
+    hint.append(word);
+    hint += '?';
+    return hint;
+  }
+  return std::string(kListHint);
+}
+
+}  // namespace
+
+std::string UsageHint(int code, std::string_view detail) {
+  switch (code) {
+    case kErrorUnknownSwitch:
+      return UnknownSwitchHint(detail);
+    case kErrorIllegalPort:
+      return "tev: /PORT takes LPT1, LPT2, LPT3, COM1, COM2, COM3 or COM4, "
+             "as in /PORT:LPT2";
+    case kErrorIllegalCpi:
+      return "tev: /CPI takes 10, 17 or 20, as in /CPI:17";
+    case kErrorIllegalPaperSource:
+      return "tev: /FEED takes TRAY or ENVELOPE, as in /FEED:TRAY";
+    case kErrorSubscriptOutOfRange:
+      // The switch list is the one list of this program that a command line
+      // can overfill.
+      return "tev: at most 11 switches are taken";
+    default:
+      return {};
+  }
+}
+
+void WriteUsageHint(int code) {
+  const std::string hint = UsageHint(code, ErrorDetail());
+  if (!hint.empty()) WriteErrorLine(hint);
+}
+
+}  // namespace tev
