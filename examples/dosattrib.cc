@@ -5,16 +5,15 @@
 #include <cstdio>
 #include <string>
 
+#include "examples/support/tool_messages.h"
 #include "utility/file_attrs.h"
 
 namespace {
 
-constexpr int kUsageStatus = 1;
+constexpr std::string_view kUsage =
+    "dosattrib [+R|-R|+H|-H|+S|-S|+A|-A ...] FILE";
 
-int Usage() {
-  std::fprintf(stderr, "usage: dosattrib [+R|-R|+H|-H|+S|-S|+A|-A ...] FILE\n");
-  return kUsageStatus;
-}
+int Usage() { return tev::tools::Usage(kUsage, false); }
 
 // The field a flag argument names, or null.
 std::int16_t* FlagField(tev::FileAttrs& attrs, char letter) {
@@ -36,24 +35,33 @@ std::int16_t* FlagField(tev::FileAttrs& attrs, char letter) {
   }
 }
 
+// A flag argument: + or -, then one of the four letters.
+bool IsFlag(const std::string& text) {
+  tev::FileAttrs probe;
+  return text.size() == 2 && (text[0] == '+' || text[0] == '-') &&
+         FlagField(probe, text[1]) != nullptr;
+}
+
 int Fail(const std::string& file, std::int16_t code) {
-  std::fprintf(stderr, "dosattrib: %s: DOS error %d\n", file.c_str(), code);
+  const std::string_view text = tev::tools::DosErrorText(code);
+  std::fprintf(stderr, "dosattrib: %s: DOS error %d: %.*s\n", file.c_str(),
+               code, static_cast<int>(text.size()), text.data());
   return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (tev::tools::AsksForHelp(argc, argv))
+    return tev::tools::Usage(kUsage, true);
   if (argc < 2) return Usage();
   const std::string file = argv[argc - 1];
+  // A flag in the place of the file is a file left out: + and - are no
+  // characters of a DOS name.
+  if (IsFlag(file)) return Usage();
   // Check every flag before touching the file.
-  tev::FileAttrs probe;
   for (int i = 1; i < argc - 1; ++i) {
-    const std::string flag = argv[i];
-    if (flag.size() != 2 || (flag[0] != '+' && flag[0] != '-') ||
-        FlagField(probe, flag[1]) == nullptr) {
-      return Usage();
-    }
+    if (!IsFlag(argv[i])) return Usage();
   }
 
   tev::FileAttrs attrs;

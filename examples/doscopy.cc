@@ -4,14 +4,18 @@
 #include <cstdio>
 #include <string>
 
+#include "examples/support/tool_messages.h"
 #include "platform/error.h"
 #include "utility/file_copy.h"
 
+namespace {
+constexpr std::string_view kUsage = "doscopy SOURCE DEST";
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: doscopy SOURCE DEST\n");
-    return 1;
-  }
+  if (tev::tools::AsksForHelp(argc, argv))
+    return tev::tools::Usage(kUsage, true);
+  if (argc != 3) return tev::tools::Usage(kUsage, false);
   try {
     tev::CopyFileBlocks(argv[1], argv[2]);
   } catch (const tev::Error& e) {

@@ -1,14 +1,32 @@
 // dosdir PATTERN: lists the entries that match a DOS pattern, one a line:
 // name, size, date and time, attribute byte. Exit 0 when something matched,
-// 1 when nothing did.
+// 1 when nothing did, DOS's code when the search could not be made.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "examples/support/tool_messages.h"
+#include "platform/dos/registers.h"
 #include "platform/error.h"
 #include "utility/file_search.h"
 
 namespace {
+
+constexpr std::string_view kUsage = "dosdir [PATTERN]";
+
+// DOS's codes for a search that found nothing; any other failure means the
+// search could not be made (a directory or drive that does not exist).
+constexpr int kDosFileNotFound = 0x02;
+constexpr int kDosNoMoreFiles = 0x12;
+
+// The code of DOS's last failed call (function 59h, get extended error).
+int LastDosError() {
+  tev::dos::Registers registers;
+  registers.ax = 0x5900;
+  registers.bx = 0;
+  tev::dos::CallInterrupt(tev::dos::kDosInterrupt, registers, registers);
+  return registers.ax;
+}
 
 void PrintEntry(const tev::FileEntry& entry) {
   // The size is the find data's 32 bits, shown unsigned, so a file of 2 GiB
@@ -25,10 +43,9 @@ void PrintEntry(const tev::FileEntry& entry) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2) {
-    std::fprintf(stderr, "usage: dosdir [PATTERN]\n");
-    return 1;
-  }
+  if (tev::tools::AsksForHelp(argc, argv))
+    return tev::tools::Usage(kUsage, true);
+  if (argc > 2) return tev::tools::Usage(kUsage, false);
   // Without a pattern, as DOS's DIR: every entry of the current directory.
   const std::string pattern = argc == 2 ? argv[1] : "*.*";
   static char buffer[1 << 16];
@@ -38,6 +55,15 @@ int main(int argc, char** argv) {
     std::int16_t status = 0;
     bool found = false;
     tev::FindFirstEntry(pattern, record, status);
+    if (status != 0) {
+      const int code = LastDosError();
+      if (code != kDosFileNotFound && code != kDosNoMoreFiles) {
+        const std::string_view text = tev::tools::DosErrorText(code);
+        std::fprintf(stderr, "dosdir: error %d: %.*s\n", code,
+                     static_cast<int>(text.size()), text.data());
+        return code;
+      }
+    }
     while (status == 0) {
       tev::FileEntry entry;
       tev::DecodeFindRecord(record, entry);
@@ -48,7 +74,9 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 && found ? 0 : 1;
   } catch (const tev::Error& error) {
     std::fflush(stdout);
-    std::fprintf(stderr, "dosdir: error %d\n", error.code());
+    const std::string_view text = tev::SystemErrorMessage(error.code());
+    std::fprintf(stderr, "dosdir: error %d: %.*s\n", error.code(),
+                 static_cast<int>(text.size()), text.data());
     return error.code();
   }
 }

@@ -1,15 +1,36 @@
 // dosfree [DRIVE]: a drive's free space (GetDiskSpace) and allocation
 // (GetDriveAlloc), one field a line as "Name: value" in decimal. Without a
 // drive, the default drive. An invalid drive shows its markers (-1, 255).
+#include <cctype>
 #include <cstdio>
 #include <string>
 
+#include "examples/support/tool_messages.h"
 #include "utility/drives.h"
 
+namespace {
+
+constexpr std::string_view kUsage = "dosfree [DRIVE]";
+
+// A drive as DOS writes one: a letter, then optionally a colon and a
+// backslash (or slash): C, c:, C:\.
+bool IsDrive(const std::string& text) {
+  if (text.empty() || std::isalpha(static_cast<unsigned char>(text[0])) == 0) {
+    return false;
+  }
+  if (text.size() == 1) return true;
+  if (text[1] != ':') return false;
+  return text.size() == 2 ||
+         (text.size() == 3 && (text[2] == '\\' || text[2] == '/'));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc > 2) {
-    std::fprintf(stderr, "usage: dosfree [DRIVE]\n");
-    return 1;
+  if (tev::tools::AsksForHelp(argc, argv))
+    return tev::tools::Usage(kUsage, true);
+  if (argc > 2 || (argc == 2 && !IsDrive(argv[1]))) {
+    return tev::tools::Usage(kUsage, false);
   }
   const std::string drive = argc == 2 ? argv[1] : "";
   tev::DiskSpace space;

@@ -30,10 +30,11 @@ void HandleChangeDir(RegistersLong& r);        // 3Bh
 void HandleGetCurrentDir(RegistersLong& r);    // 47h
 
 // host_system.cc
-void HandleSetVerify(RegistersLong& r);  // 2Eh
-void HandleWrite(RegistersLong& r);      // 40h
-void HandleGetVerify(RegistersLong& r);  // 54h
-void HandleGetPsp(RegistersLong& r);     // 62h
+void HandleSetVerify(RegistersLong& r);         // 2Eh
+void HandleWrite(RegistersLong& r);             // 40h
+void HandleGetVerify(RegistersLong& r);         // 54h
+void HandleGetExtendedError(RegistersLong& r);  // 59h
+void HandleGetPsp(RegistersLong& r);            // 62h
 
 // host_input.cc
 void HandleBufferedInput(RegistersLong& r);  // 0Ah

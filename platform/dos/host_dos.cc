@@ -76,6 +76,9 @@ class HostDosServices : public InterruptHandler {
       case 0x54:
         HandleGetVerify(r);
         break;
+      case 0x59:
+        HandleGetExtendedError(r);
+        break;
       case 0x62:
         HandleGetPsp(r);
         break;
@@ -87,6 +90,11 @@ class HostDosServices : public InterruptHandler {
 };
 
 }  // namespace
+
+std::uint16_t& LastDosError() {
+  static std::uint16_t code = 0;
+  return code;
+}
 
 InterruptHandler& HostDos() {
   static HostDosServices services;

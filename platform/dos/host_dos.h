@@ -25,11 +25,16 @@ inline constexpr std::uint16_t kDosNoMoreFiles = 0x12;
 // The layer's one handler: dispatches on the function number in AH.
 InterruptHandler& HostDos();
 
+// The code of the last call that failed, or 0 before any did; function
+// 59h answers it.
+std::uint16_t& LastDosError();
+
 // Register helpers for the function handlers.
 inline void Succeed(RegistersLong& r) { r.flags &= ~kCarryFlag; }
 inline void Fail(RegistersLong& r, std::uint16_t dos_error) {
   r.ax = dos_error;
   r.flags |= kCarryFlag;
+  LastDosError() = dos_error;
 }
 
 }  // namespace tev::dos

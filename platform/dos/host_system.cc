@@ -1,4 +1,5 @@
-// Functions 2Eh, 40h, 54h, 62h: verify flag, handle output, PSP.
+// Functions 2Eh, 40h, 54h, 59h, 62h: verify flag, handle output, the last
+// error, PSP.
 #include <string_view>
 
 #include "platform/dos/handlers.h"
@@ -16,6 +17,14 @@ void HandleSetVerify(RegistersLong& r) {
 }
 
 void HandleGetVerify(RegistersLong& r) { SetLow(r.ax, VerifyWrites() ? 1 : 0); }
+
+void HandleGetExtendedError(RegistersLong& r) {
+  r.ax = LastDosError();
+  // The layer does not classify its errors: class, action and locus (BH,
+  // BL, CH) read 0.
+  r.bx = 0;
+  SetHigh(r.cx, 0);
+}
 
 void HandleWrite(RegistersLong& r) {
   std::string_view bytes;

@@ -57,21 +57,44 @@ TEST_F(Dosattrib, ChangesFlagsAndKeepsTheOthers) {
   EXPECT_EQ(Run({"NOTES.TXT"}).out, "-HS- NOTES.TXT\n");
 }
 
-TEST_F(Dosattrib, ExitsWithDosErrorCode) {
-  testing::ProcessResult result = Run({"MISSING.TXT"});
-  EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(Run({"+R", "NODIR\\X.TXT"}).status, 3);
-  EXPECT_EQ(Run({"Q:\\X.TXT"}).status, 15);
+TEST_F(Dosattrib, ExitsWithDosErrorCodeAndItsText) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"MISSING.TXT"},
+       2,
+       "dosattrib: MISSING.TXT: DOS error 2: File not found\n"},
+      {{"+R", "NODIR\\X.TXT"},
+       3,
+       "dosattrib: NODIR\\X.TXT: DOS error 3: Path not found\n"},
+      {{"Q:\\X.TXT"},
+       15,
+       "dosattrib: Q:\\X.TXT: DOS error 15: Invalid drive\n"},
+  };
+  for (const auto& c : cases) {
+    const testing::ProcessResult result = Run(c.args);
+    EXPECT_EQ(result.status, c.status) << c.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+  }
 }
 
-TEST_F(Dosattrib, RefusesUnknownFlagsBeforeTouchingTheFile) {
+TEST_F(Dosattrib, RefusesUnknownFlagsOrNoFileBeforeTouchingIt) {
+  const std::string usage =
+      "usage: dosattrib [+R|-R|+H|-H|+S|-S|+A|-A ...] FILE\n";
   for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{
-           {"+R", "+X", "NOTES.TXT"}, {"R", "NOTES.TXT"}, {}}) {
+       std::vector<std::vector<std::string>>{{"+R", "+X", "NOTES.TXT"},
+                                             {"R", "NOTES.TXT"},
+                                             {},
+                                             {"+R"},
+                                             {"-a"},
+                                             {"+R", "-H"}}) {
     const testing::ProcessResult result = Run(args);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("usage: dosattrib"), std::string::npos);
+    EXPECT_EQ(result.status, 1) << args.size();
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, usage);
   }
   EXPECT_EQ(Mode(), 0644);
 }

@@ -81,10 +81,31 @@ TEST_F(Dosdir, PatternsArePathsWithWildcards) {
 }
 
 TEST_F(Dosdir, NothingMatchedExitsOne) {
-  for (const char* pattern : {"*.XYZ", "NODIR\\*.*", "Q:*.*", "*", "SUB"}) {
+  for (const char* pattern : {"*.XYZ", "*", "SUB", "SUB\\NONE.TXT"}) {
     const testing::ProcessResult result = Run({pattern});
     EXPECT_EQ(result.status, 1) << pattern;
     EXPECT_EQ(result.out, "") << pattern;
+    EXPECT_EQ(result.err, "") << pattern;
+  }
+}
+
+TEST_F(Dosdir, MissingDirectoryOrDriveEndsWithDosCode) {
+  const struct {
+    std::string pattern;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"NODIR\\*.*", 3, "dosdir: error 3: Path not found\n"},
+      // A file on the way is no directory either.
+      {"readme.txt\\*.*", 3, "dosdir: error 3: Path not found\n"},
+      {"Q:*.*", 15, "dosdir: error 15: Invalid drive\n"},
+      {"q:\\sub\\*.*", 15, "dosdir: error 15: Invalid drive\n"},
+  };
+  for (const auto& c : cases) {
+    const testing::ProcessResult result = Run({c.pattern});
+    EXPECT_EQ(result.status, c.status) << c.pattern;
+    EXPECT_EQ(result.out, "") << c.pattern;
+    EXPECT_EQ(result.err, c.err) << c.pattern;
   }
 }
 

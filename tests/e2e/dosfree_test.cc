@@ -65,5 +65,21 @@ TEST(Dosfree, InvalidDriveShowsTheMarkers) {
             "BytesPerSector: 0\nMediaId: 0\n");
 }
 
+TEST(Dosfree, AnArgumentThatIsNoDriveShowsUsage) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"foo"},
+                                             {"1"},
+                                             {""},
+                                             {"C:X"},
+                                             {"C:\\X"},
+                                             {"/dev/sda"},
+                                             {"C", "D"}}) {
+    const auto result = RunProcess(BuiltTool("dosfree"), args);
+    EXPECT_EQ(result.status, 1) << args.front();
+    EXPECT_EQ(result.out, "") << args.front();
+    EXPECT_EQ(result.err, "usage: dosfree [DRIVE]\n") << args.front();
+  }
+}
+
 }  // namespace
 }  // namespace tev

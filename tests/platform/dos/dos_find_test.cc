@@ -1,5 +1,6 @@
-// File search of the host layer (functions 1Ah, 2Fh, 4Eh, 4Fh) on real
-// temporary directories, through the library routines and the raw calls.
+// File search of the host layer (functions 1Ah, 2Fh, 4Eh, 4Fh, and 59h for
+// its last error) on real temporary directories, through the library
+// routines and the raw calls.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -174,6 +175,12 @@ TEST_F(HostFind, FailuresCarryDosCodes) {
     const Answer answer = search.First(c.pattern, 0);
     EXPECT_TRUE(answer.carry) << c.pattern;
     EXPECT_EQ(answer.ax, c.error) << c.pattern;
+    // Function 59h still answers the code after the transfer address was
+    // set back, a call that did not fail.
+    RegistersLong last;
+    last.ax = 0x5900;
+    CallInterrupt(kDosInterrupt, last, last);
+    EXPECT_EQ(last.ax, c.error) << c.pattern;
   }
   EXPECT_EQ(HostFindSlots().OpenCount(), 0u);
 }
