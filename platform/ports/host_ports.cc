@@ -1,15 +1,23 @@
-// The host's port opener: finds a port's entry in the port table, opens the
-// host file, device or network printer there and picks the device kind.
+// The host's port opener: finds a port's entry in the port table, refuses
+// what no printer stands behind, opens the host file, device or network
+// printer there, holds it for the run and picks the device kind.
 #include "platform/ports/host_ports.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/error.h"
 #include "platform/ports/host_device.h"
@@ -26,7 +34,7 @@ std::string OpenFailureFix(const PortTarget& target, PortName port, int err) {
   switch (err) {
     case EACCES:
     case EPERM:
-      return PermissionFix(target.location);
+      return PermissionFix(target.location, port);
     case ENXIO:
       if (stat(target.location.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
         return "no program is reading it";
@@ -41,12 +49,111 @@ std::string OpenFailureFix(const PortTarget& target, PortName port, int err) {
   }
 }
 
+// The kernel's null device (1:3) and full device (1:7): a printer that takes
+// every byte and one that refuses every byte, for trying a run.
+bool IsNullOrFullDevice(const struct stat& info) {
+  return S_ISCHR(info.st_mode) && major(info.st_rdev) == 1 &&
+         (minor(info.st_rdev) == 3 || minor(info.st_rdev) == 7);
+}
+
+// Why a port's path is refused, or empty when it may be a printer: a
+// regular file, a FIFO, a printer device, a terminal, or a socket (whose
+// opening fails on its own). A character device is told apart only once it
+// is open, by `terminal`; before that it is let through.
+std::string_view RefusedKind(const struct stat& info,
+                             std::optional<bool> terminal) {
+  if (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode) ||
+      S_ISSOCK(info.st_mode)) {
+    return {};
+  }
+  if (S_ISBLK(info.st_mode)) return "is a block device, not a printer";
+  if (S_ISDIR(info.st_mode)) return "is a directory, not a printer";
+  if (!S_ISCHR(info.st_mode)) return "is not a file or device, not a printer";
+  if (IsPrinterDevice(info) || IsNullOrFullDevice(info)) return {};
+  if (!terminal || *terminal) return {};
+  return "is a device that is neither a printer nor a terminal";
+}
+
+[[noreturn]] void RaiseHeldPort(const std::string& where, int waited_ms) {
+  RaiseHostFailure(
+      kErrorDeviceTimeout,
+      HostFailureNote(where, "another program holds the port (waited " +
+                                 DurationText(waited_ms) + ")"));
+}
+
+// Waits a moment before the next try at a port that another run holds; the
+// pauses grow so a long hold costs little, and stay short so a queue of runs
+// moves on soon after each one closes.
+void PauseBeforeRetry(int& pause_ms, long long deadline) {
+  long long left = deadline - MonotonicMs();
+  long long ms = std::max<long long>(0, std::min<long long>(pause_ms, left));
+  timespec pause = {static_cast<time_t>(ms / 1000),
+                    static_cast<long>(ms % 1000) * 1000 * 1000};
+  nanosleep(&pause, nullptr);
+  pause_ms = std::min(pause_ms * 2, 20);
+}
+
+// Opens the port's path. A device that only one program may have open at a
+// time (the printer drivers) answers EBUSY while another run has it; that is
+// waited for, at most the stall timeout.
+UniqueFd OpenPortPath(const std::string& path, int flags) {
+  const int stall_ms = PortTimeouts().stall_ms;
+  const long long deadline = MonotonicMs() + stall_ms;
+  int pause_ms = 1;
+  for (;;) {
+    UniqueFd fd(open(path.c_str(), flags, 0666));
+    if (fd || (errno != EBUSY && errno != EINTR)) return fd;
+    if (errno == EBUSY) {
+      if (MonotonicMs() >= deadline) RaiseHeldPort(path, stall_ms);
+      PauseBeforeRetry(pause_ms, deadline);
+    }
+  }
+}
+
+void WakeFromLockWait(int) {}
+
+// Takes the port for this run alone, so that the command lines of two runs
+// never mix: an exclusive lock on the open descriptor, held until it is
+// closed. Another run's lock is waited for, at most the stall timeout. The
+// wait blocks in the kernel, so the port passes to the next run the moment
+// it is free; a repeating alarm breaks it off to look at the clock (a
+// single alarm could come before the wait begins and leave it without end).
+// A file system without locks leaves the port unlocked rather than unusable.
+void HoldPort(int fd, const std::string& where) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
+  const int stall_ms = PortTimeouts().stall_ms;
+  const long long deadline = MonotonicMs() + stall_ms;
+  struct sigaction wake = {};
+  wake.sa_handler = WakeFromLockWait;
+  sigemptyset(&wake.sa_mask);
+  struct sigaction previous_action;
+  sigaction(SIGALRM, &wake, &previous_action);
+  const long tick_us = std::min(stall_ms, 100) * 1000L;
+  itimerval ticks = {{0, tick_us}, {0, tick_us}};
+  itimerval previous_timer;
+  setitimer(ITIMER_REAL, &ticks, &previous_timer);
+  int result;
+  int err = 0;
+  while ((result = flock(fd, LOCK_EX)) != 0) {
+    err = errno;
+    if (err != EINTR || MonotonicMs() >= deadline) break;
+  }
+  setitimer(ITIMER_REAL, &previous_timer, nullptr);
+  sigaction(SIGALRM, &previous_action, nullptr);
+  if (result != 0 && err == EINTR) RaiseHeldPort(where, stall_ms);
+}
+
 class HostPorts : public PortOpener {
  public:
   std::unique_ptr<PortDevice> Open(PortName port) override {
     PortTarget target = FindPortTarget(port);
     if (IsSocketLocation(target.location)) {
       return OpenSocketPort(port, target.location);
+    }
+    // A disk or a directory is refused before it is opened at all.
+    struct stat info;
+    if (stat(target.location.c_str(), &info) == 0) {
+      RefuseKind(target.location, info, std::nullopt);
     }
     // A reader that goes away shows as EPIPE on the write, not as the end
     // of the program.
@@ -55,23 +162,39 @@ class HostPorts : public PortOpener {
     // holds the opening; the writes wait with poll.
     int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     if (target.from_environment) flags |= O_CREAT;
-    UniqueFd fd(open(target.location.c_str(), flags, 0666));
+    UniqueFd fd = OpenPortPath(target.location, flags);
     if (!fd) {
       int err = errno;
       RaiseHostErrno(kErrorDeviceUnavailable, target.location, err,
                      OpenFailureFix(target, port, err));
     }
-    struct stat info;
     if (fstat(fd.get(), &info) != 0) {
       RaiseHostErrno(kErrorDeviceUnavailable, target.location, errno);
+    }
+    // Checked again on what was opened: the path may have changed since.
+    const bool terminal = isatty(fd.get()) == 1;
+    RefuseKind(target.location, info, terminal);
+    if (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode) ||
+        IsPrinterDevice(info)) {
+      HoldPort(fd.get(), target.location);
     }
     if (IsPrinterDevice(info)) {
       return OpenParallelDevice(std::move(fd), port, target.location);
     }
-    if (S_ISCHR(info.st_mode) && IsSerial(port) && isatty(fd.get()) == 1) {
+    if (S_ISCHR(info.st_mode) && IsSerial(port) && terminal) {
       return OpenSerialDevice(std::move(fd), port, target.location);
     }
     return std::make_unique<FdPortDevice>(std::move(fd), port, target.location);
+  }
+
+ private:
+  static void RefuseKind(const std::string& where, const struct stat& info,
+                         std::optional<bool> terminal) {
+    std::string_view refused = RefusedKind(info, terminal);
+    if (!refused.empty()) {
+      RaiseHostFailure(kErrorDeviceUnavailable,
+                       HostFailureNote(where, refused));
+    }
   }
 };
 

@@ -2,13 +2,21 @@
 // the exit statuses of port failures and the note on standard error.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "tests/support/fifo_reader.h"
+#include "tests/support/monotonic_clock.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/run_process.h"
 #include "tests/support/tev_process.h"
@@ -149,6 +157,187 @@ TEST(TevPorts, PortFailuresEndWithTheirCodeAndOneNoteLine) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.out.find(c.report_line), std::string::npos) << run.out;
     EXPECT_EQ(run.err, c.note);
+  }
+}
+
+// A loop device over a small file of zeros, set up for the test and
+// detached at its end; where that cannot be done (not root, no loop
+// devices), an existing block device that tev is only pointed at.
+class BlockDevice {
+ public:
+  explicit BlockDevice(const std::string& backing) : backing_(backing) {
+    testing::WriteFileBytes(backing_, std::string(kBytes, '\0'));
+    if (geteuid() == 0) {
+      ProcessResult setup =
+          RunProcess("/sbin/losetup", {"-f", "--show", backing_});
+      if (setup.status == 0 && !setup.out.empty()) {
+        path_ = setup.out.substr(0, setup.out.find('\n'));
+        attached_ = true;
+        return;
+      }
+    }
+    for (const char* candidate :
+         {"/dev/loop0", "/dev/vda", "/dev/sda", "/dev/nvme0n1", "/dev/xvda"}) {
+      struct stat info;
+      if (stat(candidate, &info) == 0 && S_ISBLK(info.st_mode)) {
+        path_ = candidate;
+        return;
+      }
+    }
+  }
+  ~BlockDevice() {
+    if (attached_) RunProcess("/sbin/losetup", {"-d", path_});
+  }
+  BlockDevice(const BlockDevice&) = delete;
+  BlockDevice& operator=(const BlockDevice&) = delete;
+
+  // Empty when there is no block device to use.
+  const std::string& path() const { return path_; }
+  // True when nothing reached the device: its backing file is still zeros.
+  bool Untouched() const {
+    return !attached_ || ReadFileBytes(backing_) == std::string(kBytes, '\0');
+  }
+
+ private:
+  static constexpr std::size_t kBytes = 64 * 1024;
+  std::string backing_;
+  std::string path_;
+  bool attached_ = false;
+};
+
+TEST(TevPorts, WhatNoPrinterStandsBehindIsRefusedBeforeAByteIsWritten) {
+  TempDir dir;
+  BlockDevice disk(dir.File("disk.img"));
+  if (disk.path().empty()) GTEST_SKIP() << "no block device to point at";
+  const std::string folder = dir.File("folder");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const struct {
+    std::vector<std::string> args;
+    std::pair<std::string, std::string> env;
+    std::string report_line;
+    std::string note;
+  } cases[] = {
+      {{"/RESET", "/FF"},
+       {"TEV_LPT1", disk.path()},
+       "TEV Error - Device unavailable: \r\n",
+       "tev: " + disk.path() + ": is a block device, not a printer\n"},
+      {{"/PORT:LPT2", "/RESET"},
+       {"TEV_LPT2", folder},
+       "TEV Error - Device unavailable: LPT2\r\n",
+       "tev: " + folder + ": is a directory, not a printer\n"},
+      {{"/PORT:COM1", "/RESET"},
+       {"TEV_COM1", "/dev/zero"},
+       "TEV Error - Device unavailable: COM1\r\n",
+       "tev: /dev/zero: is a device that is neither a printer nor a "
+       "terminal\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.env.first + "=" + c.env.second);
+    ProcessResult run = RunProcess("tev", c.args, PortOptions({c.env}));
+    EXPECT_EQ(run.status, 68);
+    EXPECT_NE(run.out.find(c.report_line), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, c.note);
+  }
+  EXPECT_TRUE(disk.Untouched());
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+// Starts `runs` runs of tev with `args`, `parallel` at a time, with TEV_LPT1
+// set to `port` and the other port variables removed; gives how many did
+// not end with status 0.
+int RunTevsAtOnce(int runs, int parallel, const std::vector<std::string>& args,
+                  const std::string& port) {
+  std::vector<std::string> env_text;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).starts_with("TEV_")) continue;
+    env_text.emplace_back(*entry);
+  }
+  env_text.push_back("TEV_LPT1=" + port);
+  std::vector<char*> envp;
+  for (std::string& entry : env_text) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = testing::BuiltTool("tev");
+  std::vector<std::string> arg_text = args;
+  std::vector<char*> argv = {program.data()};
+  for (std::string& arg : arg_text) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  int failed = 0;
+  int running = 0;
+  const auto reap = [&] {
+    int status = 0;
+    if (wait(&status) > 0) {
+      --running;
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+    }
+  };
+  for (int started = 0; started < runs; ++started) {
+    if (running == parallel) reap();
+    pid_t pid;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
+                    envp.data()) != 0) {
+      ++failed;
+      continue;
+    }
+    ++running;
+  }
+  while (running > 0) reap();
+  posix_spawn_file_actions_destroy(&actions);
+  return failed;
+}
+
+// Many runs at once into one port: each run's command lines arrive in one
+// piece, and every byte arrives. Since every run sends the same lines and
+// no line comes twice within a run, that holds exactly when the port got
+// the bytes of one run repeated once per run.
+TEST(TevPorts, RunsAtOnceReachThePortEachInOnePiece) {
+  const std::vector<std::string> args = {"/RESET", "/LANDSCAPE", "/CPI:17",
+                                         "/DRAFT", "/FEED:TRAY", "/FF",
+                                         "/TEST"};
+  const std::string one_run =
+      "\x1b"
+      "E\r\n\x1b&l1O\r\n\x1b(s16H\b\r\r\n\x1b(s1Q\b\r\r\n\x1b&l1H\r\n"
+      "\x0c\r\n\x1bz\r\n";
+  constexpr int kRuns = 1000;
+  constexpr int kAtOnce = 100;
+  std::string expected;
+  for (int i = 0; i < kRuns; ++i) expected += one_run;
+
+  TempDir dir;
+  {
+    SCOPED_TRACE("a regular file");
+    const std::string file = dir.File("printer.prn");
+    EXPECT_EQ(RunTevsAtOnce(kRuns, kAtOnce, args, file), 0);
+    EXPECT_TRUE(ReadFileBytes(file) == expected)
+        << ReadFileBytes(file).size() << " bytes";
+  }
+  {
+    SCOPED_TRACE("a FIFO");
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Read and write side in one: the FIFO keeps its reader between runs
+    // and never reads as ended while no run has it open.
+    int reader = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::string got;
+    std::thread collect([&] {
+      const long long deadline = testing::NowMs() + 60000;
+      while (got.size() < expected.size() && testing::NowMs() < deadline) {
+        pollfd ready = {reader, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) continue;
+        char buffer[65536];
+        ssize_t n = read(reader, buffer, sizeof buffer);
+        if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+      }
+    });
+    EXPECT_EQ(RunTevsAtOnce(kRuns, kAtOnce, args, fifo), 0);
+    collect.join();
+    close(reader);
+    EXPECT_TRUE(got == expected) << got.size() << " bytes";
   }
 }
 

@@ -1,9 +1,13 @@
 // The host port table on real resources: regular files, FIFOs, /dev/full.
 #include "platform/ports/host_ports.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -14,6 +18,7 @@
 #include "platform/ports/port_table.h"
 #include "tests/support/fifo_reader.h"
 #include "tests/support/port_testing.h"
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/run_process.h"
 
 namespace tev {
@@ -25,6 +30,43 @@ using testing::RaisedCode;
 using testing::ScopedEnv;
 using testing::ScopedPortTimeouts;
 using testing::TempDir;
+
+constexpr uid_t kNobody = 65534;
+
+// Opens `port` through the host's port table in a child process that runs
+// as user nobody without groups (or, when the tests do not run as root, as
+// the tests' own user): root may write to any file. Gives the code the open
+// raised and the note, as "68 tev: ...".
+std::string OpenAsOtherUser(PortName port) {
+  int result[2];
+  if (pipe(result) != 0) return "pipe failed";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(result[0]);
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 ||
+                           setresgid(kNobody, kNobody, kNobody) != 0 ||
+                           setresuid(kNobody, kNobody, kNobody) != 0)) {
+      _exit(255);
+    }
+    const std::string text =
+        std::to_string(HostOpenCode(port)) + " " + HostNote();
+    const bool sent = write(result[1], text.data(), text.size()) ==
+                      static_cast<ssize_t>(text.size());
+    _exit(sent ? 0 : 1);
+  }
+  close(result[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(result[0], buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(result[0]);
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return text;
+}
 
 void SendAndClose(PortName port, const std::string& bytes) {
   std::unique_ptr<PortDevice> device = HostPortOpener().Open(port);
@@ -91,15 +133,73 @@ TEST(HostPorts, PathThatCannotBeCreatedIs68WithTheReason) {
 }
 
 TEST(HostPorts, FileWithoutWritePermissionIs68) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
   TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   const std::string path = dir.File("locked.prn");
   testing::WriteFileBytes(path, "");
   ASSERT_EQ(chmod(path.c_str(), 0400), 0);
   ScopedEnv env("TEV_LPT1", path);
-  EXPECT_EQ(HostOpenCode(PortName::kLpt1), kErrorDeviceUnavailable);
-  // Only a device gets the advice about its group.
-  EXPECT_EQ(HostNote(), "tev: " + path + ": Permission denied");
+  // Only a device gets advice on who may write to it.
+  EXPECT_EQ(OpenAsOtherUser(PortName::kLpt1),
+            "68 tev: " + path + ": Permission denied");
+}
+
+// Device nodes of the null device with the owner, group and mode of the
+// case, opened by a user outside every group.
+TEST(HostPorts, PermissionNoteNamesAGroupOnlyWhenJoiningItHelps) {
+  if (geteuid() != 0) GTEST_SKIP() << "device nodes of root's need root";
+  const auto group_id = [](const char* name) {
+    const group* entry = getgrnam(name);
+    return entry != nullptr ? entry->gr_gid : 0;
+  };
+  const gid_t lp = group_id("lp");
+  const gid_t dialout = group_id("dialout");
+  ASSERT_NE(lp, 0u);
+  ASSERT_NE(dialout, 0u);
+  const std::string join_lp =
+      "the user must be in the group lp that owns the device (usermod -aG lp "
+      "USER, then log in again)";
+  const std::string udev_lp =
+      "a udev rule with GROUP=\"lp\", MODE=\"0660\" gives it to the group "
+      "lp (then usermod -aG lp USER, and log in again)";
+  const std::string udev_dialout =
+      "a udev rule with GROUP=\"dialout\", MODE=\"0660\" gives it to the "
+      "group dialout (then usermod -aG dialout USER, and log in again)";
+  const struct {
+    PortName port;
+    gid_t group;
+    mode_t mode;
+    std::string fix;
+  } cases[] = {
+      {PortName::kLpt1, lp, 0660, join_lp},
+      {PortName::kPrinterDevice, lp, 0620, join_lp},
+      // The group may not write, or is root's: joining it is no fix.
+      {PortName::kLpt1, lp, 0640, "owned by root:lp, mode 0640; " + udev_lp},
+      {PortName::kLpt1, 0, 0600, "owned by root:root, mode 0600; " + udev_lp},
+      {PortName::kLpt2, 0, 0660, "owned by root:root, mode 0660; " + udev_lp},
+      {PortName::kCom1, 0, 0600,
+       "owned by root:root, mode 0600; " + udev_dialout},
+      {PortName::kCom2, dialout, 0660,
+       "the user must be in the group dialout that owns the device (usermod "
+       "-aG dialout USER, then log in again)"},
+      // A group without a name is given by its number.
+      {PortName::kLpt3, 4242, 0660,
+       "the user must be in the group 4242 that owns the device (usermod -aG "
+       "4242 USER, then log in again)"},
+  };
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  int index = 0;
+  for (const auto& c : cases) {
+    const std::string path = dir.File("lp" + std::to_string(index++));
+    SCOPED_TRACE(path);
+    ASSERT_EQ(mknod(path.c_str(), S_IFCHR | c.mode, makedev(1, 3)), 0);
+    ASSERT_EQ(chown(path.c_str(), 0, c.group), 0);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    ScopedEnv env(std::string(PortVariable(c.port)), path);
+    EXPECT_EQ(OpenAsOtherUser(c.port),
+              "68 tev: " + path + ": Permission denied; " + c.fix);
+  }
 }
 
 TEST(HostPorts, MissingDefaultDeviceIs68AndNamesTheVariable) {
@@ -200,6 +300,58 @@ TEST(HostPorts, ReaderThatTakesNothingIsATimeout) {
   EXPECT_EQ(HostNote(), "tev: " + path + ": no byte taken for 200 ms");
 }
 
+// Another run (here a second descriptor of the test's own) holds the port
+// for longer than the stall timeout.
+TEST(HostPorts, PortHeldByAnotherProgramIs24AfterTheStallTimeout) {
+  TempDir dir;
+  const std::string file = dir.File("printer.prn");
+  const std::string fifo = dir.File("fifo");
+  testing::WriteFileBytes(file, "");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  FifoReader reader(fifo, /*read=*/false);
+  ScopedPortTimeouts restore;
+  PortTimeouts().stall_ms = 200;
+  for (const std::string& path : {file, fifo}) {
+    SCOPED_TRACE(path);
+    UniqueFd other(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(other);
+    ASSERT_EQ(flock(other.get(), LOCK_EX), 0);
+    ScopedEnv env("TEV_LPT1", path);
+    EXPECT_EQ(HostOpenCode(PortName::kPrinterDevice), kErrorDeviceTimeout);
+    EXPECT_EQ(HostNote(), "tev: " + path +
+                              ": another program holds the port (waited 200 "
+                              "ms)");
+    // Released, the port is there for the next run, which holds it in turn.
+    other.Reset();
+    std::unique_ptr<PortDevice> device =
+        HostPortOpener().Open(PortName::kPrinterDevice);
+    UniqueFd next(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    EXPECT_NE(flock(next.get(), LOCK_EX | LOCK_NB), 0);
+    device->Close();
+    EXPECT_EQ(flock(next.get(), LOCK_EX | LOCK_NB), 0);
+  }
+}
+
+// A device that only one program may have open, as the printer drivers
+// are, answers the opening with EBUSY while another has it: a terminal in
+// exclusive mode does the same for every user but root.
+TEST(HostPorts, DeviceThatAnotherProgramHasOpenIs24AfterTheStallTimeout) {
+  testing::PseudoTerminal terminal;
+  UniqueFd other(
+      open(terminal.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  ASSERT_TRUE(other);
+  ASSERT_EQ(ioctl(other.get(), TIOCEXCL), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(terminal.slave_path().c_str(), kNobody, kNobody), 0);
+  }
+  ScopedEnv env("TEV_COM1", terminal.slave_path());
+  ScopedPortTimeouts restore;
+  PortTimeouts().stall_ms = 200;
+  EXPECT_EQ(OpenAsOtherUser(PortName::kCom1),
+            "24 tev: " + terminal.slave_path() +
+                ": another program holds the port (waited 200 ms)");
+}
+
 TEST(ParallelPort, StatusLinesGiveTheCode) {
   // Bits: 0x20 paper out, 0x10 selected, 0x08 no error (active low).
   const struct {
@@ -229,20 +381,6 @@ TEST(ParallelPort, OnlyPrinterDriversCount) {
   EXPECT_TRUE(IsPrinterDevice(info));
   info.st_rdev = makedev(180, 96);
   EXPECT_FALSE(IsPrinterDevice(info));
-}
-
-TEST(HostPorts, PermissionFixNamesTheOwningGroup) {
-  struct stat info;
-  ASSERT_EQ(stat("/dev/full", &info), 0);
-  std::string fix = PermissionFix("/dev/full");
-  // The group is named, from the group database, or by number without one.
-  EXPECT_NE(fix.find("the user must be in the group "), std::string::npos);
-  EXPECT_NE(fix.find("usermod -aG "), std::string::npos);
-  if (info.st_gid == 0) {
-    EXPECT_NE(fix.find("group root that owns the device"), std::string::npos)
-        << fix;
-  }
-  EXPECT_EQ(PermissionFix("/nonexistent"), "");
 }
 
 }  // namespace
