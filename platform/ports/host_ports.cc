@@ -68,10 +68,18 @@ std::string_view RefusedKind(const struct stat& info,
   }
   if (S_ISBLK(info.st_mode)) return "is a block device, not a printer";
   if (S_ISDIR(info.st_mode)) return "is a directory, not a printer";
-  if (!S_ISCHR(info.st_mode)) return "is not a file or device, not a printer";
+  if (!S_ISCHR(info.st_mode)) return "is neither a file nor a device";
   if (IsPrinterDevice(info) || IsNullOrFullDevice(info)) return {};
   if (!terminal || *terminal) return {};
   return "is a device that is neither a printer nor a terminal";
+}
+
+void RefuseKind(const std::string& where, const struct stat& info,
+                std::optional<bool> terminal) {
+  std::string_view refused = RefusedKind(info, terminal);
+  if (!refused.empty()) {
+    RaiseHostFailure(kErrorDeviceUnavailable, HostFailureNote(where, refused));
+  }
 }
 
 [[noreturn]] void RaiseHeldPort(const std::string& where, int waited_ms) {
@@ -81,9 +89,9 @@ std::string_view RefusedKind(const struct stat& info,
                                  DurationText(waited_ms) + ")"));
 }
 
-// Waits a moment before the next try at a port that another run holds; the
-// pauses grow so a long hold costs little, and stay short so a queue of runs
-// moves on soon after each one closes.
+// Waits a moment before the next try at a device that another program has
+// open; the pauses grow so a long hold costs little, and stay short so the
+// next run moves on soon after the device is closed.
 void PauseBeforeRetry(int& pause_ms, long long deadline) {
   long long left = deadline - MonotonicMs();
   long long ms = std::max<long long>(0, std::min<long long>(pause_ms, left));
@@ -174,10 +182,7 @@ class HostPorts : public PortOpener {
     // Checked again on what was opened: the path may have changed since.
     const bool terminal = isatty(fd.get()) == 1;
     RefuseKind(target.location, info, terminal);
-    if (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode) ||
-        IsPrinterDevice(info)) {
-      HoldPort(fd.get(), target.location);
-    }
+    HoldPort(fd.get(), target.location);
     if (IsPrinterDevice(info)) {
       return OpenParallelDevice(std::move(fd), port, target.location);
     }
@@ -185,16 +190,6 @@ class HostPorts : public PortOpener {
       return OpenSerialDevice(std::move(fd), port, target.location);
     }
     return std::make_unique<FdPortDevice>(std::move(fd), port, target.location);
-  }
-
- private:
-  static void RefuseKind(const std::string& where, const struct stat& info,
-                         std::optional<bool> terminal) {
-    std::string_view refused = RefusedKind(info, terminal);
-    if (!refused.empty()) {
-      RaiseHostFailure(kErrorDeviceUnavailable,
-                       HostFailureNote(where, refused));
-    }
   }
 };
 
