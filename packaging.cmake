@@ -7,7 +7,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tev)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "TEV developers")
-set(CPACK_PACKAGE_CONTACT "TEV developers")
+set(CPACK_PACKAGE_CONTACT "TEV developers <tev@tev-project.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "set a PCL printer's options by sending it printer command lines")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
@@ -20,7 +20,7 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TEV developers")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TEV developers <tev@tev-project.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The static programs need nothing; a dynamic build takes its libraries'

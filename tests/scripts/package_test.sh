@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary root, by `cmake --install` (install)
 # or by building the Debian package and unpacking it with dpkg-deb
-# (package), and checks the tree: every program with its manual page, the
-# bash completion, and the installed tev and pcldump working from there.
+# (package), and checks the tree: every program with its manual page
+# (compressed), the bash completion, and the installed tev and pcldump
+# working from there. The package must pass lintian without an error or a
+# warning.
 # Usage: package_test.sh install|package BUILD_DIR SOURCE_DIR CMAKE CPACK
 set -uo pipefail
 mode=$1 build=$2 source=$3 cmake=$4 cpack=$5
@@ -24,11 +26,17 @@ case $mode in
         [[ ${#debs[@]} == 1 && -f ${debs[0]} ]] || fail "no single .deb: ${debs[*]}"
         deb=${debs[0]}
         [[ $(dpkg-deb -f "$deb" Package) == tev ]] || fail "package name"
-        [[ $(dpkg-deb -f "$deb" Maintainer) == "TEV developers" ]] \
+        [[ $(dpkg-deb -f "$deb" Maintainer) == "TEV developers <tev@tev-project.org>" ]] \
             || fail "maintainer: $(dpkg-deb -f "$deb" Maintainer)"
         [[ $(dpkg-deb -f "$deb" Version) == 1.46* ]] || fail "version"
         [[ -n $(dpkg-deb -f "$deb" Description) ]] || fail "description"
         dpkg-deb -x "$deb" "$tmp/root" || fail "dpkg-deb -x"
+        command -v lintian >/dev/null \
+            || fail "lintian missing (scripts/install-deps installs it)"
+        # Informational tags may stay; an error or a warning fails.
+        lintian --pedantic --fail-on error,warning "$deb" >"$tmp/lintian" 2>&1 \
+            || { cat "$tmp/lintian"; fail "lintian"; }
+        grep -E '^[EW]: ' "$tmp/lintian" && fail "lintian tags"
         ;;
     *) fail "unknown mode $mode" ;;
 esac
@@ -38,14 +46,22 @@ tools=(tev)
 for source_file in "$source"/examples/*.cc; do
     tools+=("$(basename "$source_file" .cc)")
 done
+page_of() {
+    local page=$root/share/man/man1/$1.1.gz
+    [[ -f $page ]] || fail "man page of $1 missing"
+    [[ $(gzip -dc "$page" | head -n 1) == ".TH ${1^^} 1 "* ]] \
+        || fail "man page of $1 does not begin with its .TH line"
+}
 for tool in "${tools[@]}"; do
     [[ -x $root/bin/$tool ]] || fail "bin/$tool missing"
-    [[ -f $root/share/man/man1/$tool.1 ]] || fail "man page of $tool missing"
+    page_of "$tool"
 done
 for installed in "$root"/bin/*; do
-    tool=$(basename "$installed")
-    [[ -f $root/share/man/man1/$tool.1 ]] || fail "man page of $tool missing"
+    page_of "$(basename "$installed")"
 done
+[[ -f $root/share/doc/tev/copyright ]] || fail "copyright missing"
+[[ $(gzip -dc "$root/share/doc/tev/changelog.gz" | head -n 1) == "tev (1.46) "* ]] \
+    || fail "changelog missing or not of this version"
 completion=$root/share/bash-completion/completions/tev
 [[ -f $completion ]] || fail "bash completion missing"
 bash -c "source '$completion' && complete -p tev" >/dev/null \
