@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include "platform/error.h"
+#include "platform/ports/device_controls.h"
 #include "platform/ports/host_ports.h"
 
 namespace tev {
@@ -52,11 +53,9 @@ class SerialDevice : public FdPortDevice {
         RaiseHostErrno(kErrorDeviceUnavailable, where(), err);
       }
     }
-    int lines = 0;
-    modem_lines_ = ioctl(fd(), TIOCMGET, &lines) == 0;
+    modem_lines_ = Controls().ModemLines(fd()).ok();
     if (!modem_lines_) return;
-    int raise = TIOCM_DTR | TIOCM_RTS;
-    ioctl(fd(), TIOCMBIS, &raise);
+    Controls().RaiseModemLines(fd(), TIOCM_DTR | TIOCM_RTS);
     if (!WaitForLines(TIOCM_DSR, PortTimeouts().dsr_open_ms)) {
       FailTimeout("no DSR within " + DurationText(PortTimeouts().dsr_open_ms),
                   "is the printer on and cabled?");
@@ -98,9 +97,9 @@ class SerialDevice : public FdPortDevice {
   bool WaitForLines(int wanted, int timeout_ms) {
     const long long deadline = MonotonicMs() + timeout_ms;
     for (;;) {
-      int lines = 0;
-      if (ioctl(fd(), TIOCMGET, &lines) != 0) FailWrite(errno);
-      if ((lines & wanted) == wanted) return true;
+      ControlReading lines = Controls().ModemLines(fd());
+      if (!lines.ok()) FailWrite(lines.err);
+      if ((lines.value & wanted) == wanted) return true;
       if (MonotonicMs() >= deadline) return false;
       Pause(kLinePollMs);
     }
@@ -114,19 +113,17 @@ class SerialDevice : public FdPortDevice {
     long long last_progress = MonotonicMs();
     int queued_before = -1;
     for (;;) {
-      int queued = 0;
-      if (ioctl(fd(), TIOCOUTQ, &queued) != 0 || queued == 0) break;
-      if (queued != queued_before) {
-        queued_before = queued;
+      ControlReading queued = Controls().QueuedOutputBytes(fd());
+      if (!queued.ok() || queued.value == 0) break;
+      if (queued.value != queued_before) {
+        queued_before = queued.value;
         last_progress = MonotonicMs();
       } else if (MonotonicMs() - last_progress >= stall_ms) {
         FailTimeout("no byte sent for " + DurationText(stall_ms));
       }
       Pause(kLinePollMs);
     }
-    while (tcdrain(fd()) != 0) {
-      if (errno != EINTR) FailWrite(errno);
-    }
+    if (int err = Controls().DrainOutput(fd()); err != 0) FailWrite(err);
   }
 
   bool modem_lines_ = false;

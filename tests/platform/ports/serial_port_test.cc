@@ -3,18 +3,23 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "platform/error.h"
 #include "platform/ports/host_ports.h"
 #include "platform/ports/port_table.h"
+#include "tests/support/fake_device_controls.h"
 #include "tests/support/port_testing.h"
 #include "tests/support/pseudo_terminal.h"
 
 namespace tev {
 namespace {
 
+using testing::FakeDeviceControls;
 using testing::PseudoTerminal;
 using testing::RaisedCode;
 using testing::ScopedEnv;
@@ -137,6 +142,104 @@ TEST(SerialPort, TerminalOnAnLptPortIsWrittenAsItIs) {
   device->Write("AB\r\n");
   device->Close();
   EXPECT_EQ(terminal.ReadAll(2000), "AB\r\n");
+}
+
+// The handshake lines as a printer would raise them, played by the fake
+// controls on a pseudo-terminal that carries the bytes.
+TEST(SerialPort, HandshakeLinesDecideWhenEachByteGoes) {
+  constexpr int kUp = TIOCM_DSR | TIOCM_CTS;
+  struct Case {
+    const char* name;
+    // The lines at a reading, given the bytes already on the line.
+    std::function<int(int reading, int bytes_sent)> lines;
+    int open_code;
+    int write_code;
+    std::string on_line;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"up from the start", [](int, int) { return kUp; }, 0, 0, "ABCDEF", ""},
+      {"DSR late after opening",
+       [](int reading, int) { return reading < 10 ? TIOCM_CTS : kUp; }, 0, 0,
+       "ABCDEF", ""},
+      {"DSR never", [](int, int) { return TIOCM_CTS; }, kErrorDeviceTimeout, 0,
+       "", "no DSR within 1 s; is the printer on and cabled?"},
+      {"CTS late before every byte",
+       [](int reading, int) { return reading % 4 == 3 ? kUp : TIOCM_DSR; }, 0,
+       0, "ABCDEF", ""},
+      {"CTS drops after three bytes",
+       [](int, int sent) { return sent < 3 ? kUp : TIOCM_DSR; }, 0,
+       kErrorDeviceTimeout, "ABC", "no CTS and DSR within 500 ms"},
+      {"DSR drops after three bytes",
+       [](int, int sent) { return sent < 3 ? kUp : TIOCM_CTS; }, 0,
+       kErrorDeviceTimeout, "ABC", "no CTS and DSR within 500 ms"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PseudoTerminal terminal;
+    ScopedEnv env("TEV_COM1", terminal.slave_path());
+    ScopedPortTimeouts restore;
+    PortTimeouts().dsr_open_ms = 1000;
+    PortTimeouts().byte_handshake_ms = 500;
+    FakeDeviceControls controls;
+    // Every byte is drained before the next one is looked at.
+    controls.modem_lines = [&](int reading) {
+      return ControlReading{c.lines(reading, controls.drains), 0};
+    };
+    TakeHostNote();
+    std::unique_ptr<PortDevice> device;
+    EXPECT_EQ(
+        RaisedCode([&] { device = HostPortOpener().Open(PortName::kCom1); }),
+        c.open_code);
+    EXPECT_EQ(controls.raised_lines, std::vector<int>{TIOCM_DTR | TIOCM_RTS});
+    if (device) {
+      EXPECT_EQ(RaisedCode([&] { device->Write("ABCDEF"); }), c.write_code);
+      EXPECT_EQ(RaisedCode([&] { device->Close(); }), 0);
+    }
+    EXPECT_EQ(terminal.ReadAll(2000), c.on_line);
+    EXPECT_EQ(
+        HostNote(),
+        c.note.empty() ? "" : "tev: " + terminal.slave_path() + ": " + c.note);
+  }
+}
+
+TEST(SerialPort, ClosingSendsWhatIsQueuedFirst) {
+  PseudoTerminal terminal;
+  ScopedEnv env("TEV_COM2", terminal.slave_path());
+  ScopedPortTimeouts restore;
+  PortTimeouts().stall_ms = 300;
+  for (bool queue_sticks : {false, true}) {
+    SCOPED_TRACE(queue_sticks ? "queue sticks" : "queue empties");
+    FakeDeviceControls controls;
+    controls.modem_lines = [](int) {
+      return ControlReading{TIOCM_DSR | TIOCM_CTS, 0};
+    };
+    bool closing = false;
+    int left = 3;
+    // Each write leaves the queue empty; at closing three bytes are still
+    // queued, and they go out one a reading unless the line is stuck.
+    controls.queued_output = [&](int) {
+      if (!closing) return ControlReading{0, 0};
+      return ControlReading{queue_sticks ? 3 : left--, 0};
+    };
+    std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortName::kCom2);
+    device->Write(
+        "\x1b"
+        "E\r");
+    const int drains_before = controls.drains;
+    closing = true;
+    TakeHostNote();
+    EXPECT_EQ(RaisedCode([&] { device->Close(); }),
+              queue_sticks ? kErrorDeviceTimeout : 0);
+    EXPECT_EQ(HostNote(), queue_sticks ? "tev: " + terminal.slave_path() +
+                                             ": no byte sent for 300 ms"
+                                       : "");
+    // The driver's own drain comes last, once the queue has emptied.
+    EXPECT_EQ(controls.drains, drains_before + (queue_sticks ? 0 : 1));
+    EXPECT_EQ(terminal.ReadAll(2000),
+              "\x1b"
+              "E\r");
+  }
 }
 
 }  // namespace
