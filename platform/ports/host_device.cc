@@ -155,19 +155,23 @@ ssize_t FdPortDevice::Put(const char* data, std::size_t size) {
   return write(fd_.get(), data, size);
 }
 
-int FdPortDevice::WriteFailureCode(int err) {
-  if (err == ENODEV || err == ENXIO) return kErrorDeviceUnavailable;
-  return RefusedWriteCode(port_);
-}
+void FdPortDevice::Stalled(long long) {}
+
+void FdPortDevice::Took() {}
 
 void FdPortDevice::FailWrite(int err) {
+  int code = err == ENODEV || err == ENXIO ? kErrorDeviceUnavailable
+                                           : RefusedWriteCode(port_);
+  Fail(code, std::strerror(err));
+}
+
+void FdPortDevice::Fail(int code, std::string_view what, std::string_view fix) {
   failed_ = true;
-  RaiseHostErrno(WriteFailureCode(err), where_, err);
+  RaiseHostFailure(code, HostFailureNote(where_, what, fix));
 }
 
 void FdPortDevice::FailTimeout(std::string_view what, std::string_view fix) {
-  failed_ = true;
-  RaiseHostFailure(kErrorDeviceTimeout, HostFailureNote(where_, what, fix));
+  Fail(kErrorDeviceTimeout, what, fix);
 }
 
 void FdPortDevice::WriteBytes(std::string_view bytes) {
@@ -178,12 +182,14 @@ void FdPortDevice::WriteBytes(std::string_view bytes) {
     if (taken > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(taken));
       last_progress = MonotonicMs();
+      Took();
       continue;
     }
     if (taken < 0 && errno == EINTR) continue;
     if (taken < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
       FailWrite(errno);
     }
+    Stalled(MonotonicMs() - last_progress);
     long long left = last_progress + stall_ms - MonotonicMs();
     if (left <= 0) {
       FailTimeout("no byte taken for " + DurationText(stall_ms));

@@ -69,10 +69,17 @@ class FdPortDevice : public PortDevice {
   // One attempt to hand bytes over; a write(2) unless a device sends
   // otherwise.
   virtual ssize_t Put(const char* data, std::size_t size);
-  // The code of a write that failed with `err`: 68 when the device is gone,
-  // else the port's code for a refused write.
-  virtual int WriteFailureCode(int err);
-  [[noreturn]] void FailWrite(int err);
+  // Called while a write waits, `stalled_ms` after the device last took a
+  // byte; a device that can tell why it takes nothing raises from here.
+  virtual void Stalled(long long stalled_ms);
+  // Called when the device took bytes again.
+  virtual void Took();
+  // Raises for a write that failed with `err`: 68 when the device is gone,
+  // else the port's code for a refused write, with the system's reason.
+  [[noreturn]] virtual void FailWrite(int err);
+  // Raises `code` with a note naming the device and `what`.
+  [[noreturn]] void Fail(int code, std::string_view what,
+                         std::string_view fix = {});
   [[noreturn]] void FailTimeout(std::string_view what,
                                 std::string_view fix = {});
 

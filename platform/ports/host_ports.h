@@ -16,6 +16,15 @@ struct HostPortTimeouts {
   int dsr_open_ms = 10000;
   // A serial port without CTS and DSR this long before a byte raises 24.
   int byte_handshake_ms = 1000;
+  // A printer device that has taken no byte this long has its status lines
+  // read, and again every status_every_ms while it takes nothing.
+  int status_after_ms = 1000;
+  int status_every_ms = 250;
+  // How long the status must show paper out or an error, and how long off
+  // line, before the run ends with 27, 25 or 24 without waiting for
+  // stall_ms.
+  int fault_hold_ms = 1000;
+  int off_line_hold_ms = 2000;
   // A network printer that has not answered the connection in this time
   // raises 24.
   int connect_ms = 10000;
