@@ -266,6 +266,22 @@ void EndBinaryFileHere(int file_number) {
   }
 }
 
+void RequireDistinctFiles(int source_number, int destination_number) {
+  BinaryFile& from = Binary(source_number);
+  BinaryFile& to = Binary(destination_number);
+  struct stat source;
+  struct stat destination;
+  if (fstat(from.fd(), &source) != 0 || fstat(to.fd(), &destination) != 0 ||
+      !S_ISREG(source.st_mode)) {
+    return;
+  }
+  if (source.st_dev == destination.st_dev &&
+      source.st_ino == destination.st_ino) {
+    RaiseHostFailure(kErrorPathFileAccess,
+                     to.host_path() + ": a file cannot be copied onto itself");
+  }
+}
+
 std::uint64_t CopyWholeBlocks(int source_number, int destination_number,
                               std::size_t block_bytes) {
   BinaryFile& from = Binary(source_number);

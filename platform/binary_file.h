@@ -47,6 +47,11 @@ void PutBinaryBytes(int file_number, std::string_view bytes);
 // Raises 75 when the file cannot be cut.
 void EndBinaryFileHere(int file_number);
 
+// Raises 75, with a note that a file cannot be copied onto itself, when the
+// two open files are one regular file (the same device and inode, whatever
+// the names: letter case, an 8.3 alias, a hard or symbolic link).
+void RequireDistinctFiles(int source_number, int destination_number);
+
 // Moves, from the source's position to the destination's, every whole
 // block of `block_bytes` that the source holds up to its present length,
 // in large pieces (the kernel's copy where it can), and gives the bytes

@@ -58,6 +58,9 @@ void CopyFileBlocks(const std::string& source_name,
   const int source = files.Open(source_name, BinaryOpen::kExisting);
   const int destination =
       files.Open(destination_name, BinaryOpen::kCreateMissing);
+  // Writing a file onto itself would cut it at its first Ctrl-Z, or at
+  // best rewrite it unchanged: refused before a byte moves.
+  RequireDistinctFiles(source, destination);
 
   // Blocks read whole are copied unchanged, so every whole block the
   // source holds can go in large pieces; the block loop then sees only the

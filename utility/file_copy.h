@@ -12,7 +12,8 @@ namespace tev {
 // source is cut after its first Ctrl-Z (1Ah), and without one it keeps the
 // bytes read. The destination is created when missing and ends where the
 // copy ends. Raises the file access's codes: 53 for a missing source (and
-// then creates nothing), 76, 75, 61 and the others of OpenBinaryFile and
+// then creates nothing), 75 when source and destination are one file (which
+// stays untouched), 76, 75, 61 and the others of OpenBinaryFile and
 // PutBinaryBytes; nothing stays open after an error.
 void CopyFileBlocks(const std::string& source_name,
                     const std::string& destination_name);

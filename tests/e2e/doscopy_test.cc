@@ -1,10 +1,13 @@
 // doscopy end to end: the built tool on real files, its exit statuses and
 // messages.
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "tests/support/run_process.h"
+#include "tests/support/user_xattrs.h"
 
 namespace tev {
 namespace {
@@ -72,6 +75,74 @@ TEST(Doscopy, ErrorsExitWithTheirCodeAndMessage) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("dst")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+}
+
+// The 8.3 alias that dosdir shows for the only entry matching `pattern`.
+std::string AliasOf(const std::string& directory, const std::string& pattern) {
+  testing::ProcessOptions in_dir;
+  in_dir.directory = directory;
+  const auto listing = RunProcess(BuiltTool("dosdir"), {pattern}, in_dir);
+  EXPECT_EQ(listing.status, 0) << listing.err;
+  return listing.out.substr(0, listing.out.find(' '));
+}
+
+TEST(Doscopy, RefusesToCopyAFileOntoItself) {
+  TempDir dir;
+  // A text file whose last block holds a Ctrl-Z: copied onto itself it
+  // would be cut there.
+  const std::string text =
+      "first line\x1a"
+      "second line, 3rd.";
+  ASSERT_EQ(text.size(), 28u);
+  WriteFileBytes(dir.File("notes.txt"), text);
+  WriteFileBytes(dir.File("long notes.text"), text);
+  ASSERT_EQ(link(dir.File("notes.txt").c_str(), dir.File("hard.txt").c_str()),
+            0);
+  ASSERT_EQ(symlink("notes.txt", dir.File("soft.txt").c_str()), 0);
+  const std::string alias = AliasOf(dir.path(), "LONGNO*.*");
+  ASSERT_EQ(alias.substr(0, 7), "LONGNO~");
+
+  testing::ProcessOptions in_dir;
+  in_dir.directory = dir.path();
+  const struct {
+    std::string from, to, file;
+  } cases[] = {
+      {"notes.txt", "notes.txt", "notes.txt"},
+      {"notes.txt", "NOTES.TXT", "notes.txt"},
+      {"long notes.text", alias, "long notes.text"},
+      {"notes.txt", "hard.txt", "hard.txt"},
+      {"notes.txt", "soft.txt", "soft.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from + " onto " + c.to);
+    const auto result =
+        RunProcess(BuiltTool("doscopy"), {c.from, c.to}, in_dir);
+    EXPECT_EQ(result.status, 75);
+    EXPECT_EQ(result.err,
+              "doscopy: error 75: Path/File access error\n"
+              "doscopy: " +
+                  std::filesystem::canonical(dir.path()).string() + "/" +
+                  c.file + ": a file cannot be copied onto itself\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("notes.txt")), text);
+    EXPECT_EQ(ReadFileBytes(dir.File("long notes.text")), text);
+  }
+}
+
+// Samba's read-only (01h in user.DOSATTRIB) on a file whose mode allows
+// writing: DOS does not write it.
+TEST(Doscopy, DestinationReadOnlyByItsStoredValueIsNotWritten) {
+  TempDir dir;
+  if (!testing::UserXattrsWork(dir.path())) {
+    GTEST_SKIP() << "the temporary directory keeps no user xattrs";
+  }
+  WriteFileBytes(dir.File("src"), Bytes(100));
+  WriteFileBytes(dir.File("dst"), "kept");
+  ASSERT_EQ(setxattr(dir.File("dst").c_str(), "user.DOSATTRIB", "0x21", 4, 0),
+            0);
+  const auto result =
+      RunProcess(BuiltTool("doscopy"), {dir.File("src"), dir.File("dst")});
+  EXPECT_EQ(result.status, 75);
+  EXPECT_EQ(ReadFileBytes(dir.File("dst")), "kept");
 }
 
 TEST(Doscopy, WrongArgumentCountShowsUsage) {

@@ -118,12 +118,15 @@ TEST(CopyFileBlocks, LongerDestinationEndsWhereTheCopyEnds) {
   EXPECT_EQ(ReadFileBytes(dir.File("dst")), "");
 }
 
-TEST(CopyFileBlocks, CopyOntoItselfOnlyCutsAtTheEndMark) {
+TEST(CopyFileBlocks, CopyOntoItselfRaises75AndLeavesTheFile) {
   TempDir dir;
   const std::string source = Source(1500, {100, 1399});
   WriteFileBytes(dir.File("same"), source);
-  CopyFileBlocks(dir.File("same"), dir.File("same"));
-  EXPECT_EQ(ReadFileBytes(dir.File("same")), source.substr(0, 1400));
+  EXPECT_EQ(RaisedCode(dir.File("same"), dir.File("same")), 75);
+  EXPECT_EQ(TakeHostNote(), std::filesystem::canonical(dir.path()).string() +
+                                "/same: a file cannot be copied onto itself");
+  EXPECT_EQ(ReadFileBytes(dir.File("same")), source);
+  ExpectNothingOpen();
 }
 
 TEST(CopyFileBlocks, DosNamesResolveThroughTheDriveModel) {
