@@ -136,7 +136,7 @@ void HoldPort(int fd, const std::string& where) {
   sigemptyset(&wake.sa_mask);
   struct sigaction previous_action;
   sigaction(SIGALRM, &wake, &previous_action);
-  const long tick_us = std::min(stall_ms, 100) * 1000L;
+  const long tick_us = std::clamp(stall_ms, 1, 100) * 1000L;
   itimerval ticks = {{0, tick_us}, {0, tick_us}};
   itimerval previous_timer;
   setitimer(ITIMER_REAL, &ticks, &previous_timer);

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -267,25 +268,26 @@ int RunTevsAtOnce(int runs, int parallel, const std::vector<std::string>& args,
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   int failed = 0;
-  int running = 0;
-  const auto reap = [&] {
+  std::deque<pid_t> running;
+  const auto reap_oldest = [&] {
     int status = 0;
-    if (wait(&status) > 0) {
-      --running;
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+    if (waitpid(running.front(), &status, 0) != running.front() ||
+        !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ++failed;
     }
+    running.pop_front();
   };
   for (int started = 0; started < runs; ++started) {
-    if (running == parallel) reap();
+    if (static_cast<int>(running.size()) == parallel) reap_oldest();
     pid_t pid;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
                     envp.data()) != 0) {
       ++failed;
       continue;
     }
-    ++running;
+    running.push_back(pid);
   }
-  while (running > 0) reap();
+  while (!running.empty()) reap_oldest();
   posix_spawn_file_actions_destroy(&actions);
   return failed;
 }
