@@ -89,10 +89,13 @@ std::optional<DosAttribValue> DosAttribValue::Parse(std::string_view raw) {
 
 std::string DosAttribValue::With(std::uint32_t attributes) const {
   if (version_ == 0) {
-    // "0x" or "0X" as found, the new digits, then the NUL and whatever
-    // another layer keeps behind it.
-    return raw_.substr(0, 2) + FormatDosAttrib(attributes).substr(2) +
-           raw_.substr(text_end_);
+    // "0x" or "0X" as found, the new digits, and the NUL when there was
+    // one. What followed the NUL goes: no layer reads it, and behind digits
+    // of another length it could read as a binary value.
+    std::string text =
+        raw_.substr(0, 2) + FormatDosAttrib(attributes).substr(2);
+    if (text_end_ < raw_.size()) text.push_back('\0');
+    return text;
   }
   std::string bytes = raw_;
   PutLe32(bytes, attribute_at_, attributes);

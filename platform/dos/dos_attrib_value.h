@@ -47,7 +47,8 @@ class DosAttribValue {
   int version() const { return version_; }
 
   // The value's bytes with `attributes` stored in place of the old bits:
-  // text stays text (its prefix and whatever follows the digits kept); in
+  // text stays text (its prefix and its NUL kept, what followed the NUL
+  // dropped); in
   // the binary form only the attribute field changes, and the hex string
   // with it when it is not empty; every other field and byte stays.
   std::string With(std::uint32_t attributes) const;

@@ -164,9 +164,10 @@ AttributeLock::AttributeLock(const std::string& host_path) {
                         std::chrono::milliseconds(kAttributeLockWaitMs);
   auto pause = std::chrono::microseconds(50);
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if ((errno != EWOULDBLOCK && errno != EINTR) ||
+    const int error = errno;
+    if ((error != EWOULDBLOCK && error != EINTR) ||
         std::chrono::steady_clock::now() >= deadline) {
-      timed_out_ = errno == EWOULDBLOCK;
+      timed_out_ = error == EWOULDBLOCK;
       close(fd);
       return;
     }

@@ -128,10 +128,10 @@ std::vector<Rewrite> Rewrites() {
        "0x27\0\0\x03\0\x03\0\0\0"
        "\x11\0\0\0\x27\0\0\0\0\0\0\0\x05\0\0\0\0\0\0\0\0\x10\0\0\0\0\0\0"
        "\xbc\xeb\x28\x5d\xfa\x98\xdd\x01\xbd\xeb\x28\x5d\xfa\x98\xdd\x01"s},
-      // Text stays text, with its prefix, its NUL and what follows it.
+      // Text stays text, with its prefix and its NUL.
       {"0x26", 0x27, "0x27"},
       {"0X26\0"s, 0x7, "0X7\0"s},
-      {"0x20\0\x03\x00\x01\x02xyz"s, 0x21, "0x21\0\x03\x00\x01\x02xyz"s},
+      {"0x20\0\x03\x00\x01\x02xyz"s, 0x21, "0x21\0"s},
   };
 }
 
