@@ -113,6 +113,20 @@ TEST(TevPorts, PseudoTerminalAsCom1GetsCrLineEndsAt300Baud) {
   EXPECT_FALSE(line.c_oflag & OPOST);
 }
 
+TEST(TevPorts, OnePseudoTerminalTakesRunAfterRun) {
+  // A serial printer bridged through a long-lived pseudo-terminal.
+  PseudoTerminal terminal;
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    ProcessResult result =
+        RunProcess("tev", {"/PORT:COM1", "/LQ"},
+                   PortOptions({{"TEV_COM1", terminal.slave_path()}}));
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(terminal.ReadAll(2000), "\x1b(s2Q\b\r\r");
+  }
+}
+
 TEST(TevPorts, PortFailuresEndWithTheirCodeAndOneNoteLine) {
   TempDir dir;
   const std::string fifo = dir.File("fifo");
