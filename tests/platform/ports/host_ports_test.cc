@@ -1,4 +1,5 @@
-// The host port table on real resources: regular files, FIFOs, /dev/full.
+// The host port table on real resources: regular files, FIFOs, /dev/full,
+// device nodes of chosen owners and modes, held ports.
 #include "platform/ports/host_ports.h"
 
 #include <grp.h>
@@ -147,7 +148,7 @@ TEST(HostPorts, FileWithoutWritePermissionIs68) {
 // Device nodes of the null device with the owner, group and mode of the
 // case, opened by a user outside every group.
 TEST(HostPorts, PermissionNoteNamesAGroupOnlyWhenJoiningItHelps) {
-  if (geteuid() != 0) GTEST_SKIP() << "device nodes of root's need root";
+  if (geteuid() != 0) GTEST_SKIP() << "making device nodes needs root";
   const auto group_id = [](const char* name) {
     const group* entry = getgrnam(name);
     return entry != nullptr ? entry->gr_gid : 0;
