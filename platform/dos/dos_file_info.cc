@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -98,6 +99,35 @@ std::optional<DosAttribValue> StoredValue(const HostObject& object) {
   return std::nullopt;
 }
 
+// getxattrat(2), where the kernel has it: the extended attribute of a name
+// in a directory, without a path walk from the root.
+constexpr long kGetXattrAtCall = 464;
+struct XattrArgs {
+  std::uint64_t value;
+  std::uint32_t size;
+  std::uint32_t flags;
+};
+
+std::optional<std::string> ValueAt(int dir_fd, const char* name) {
+  static bool have_getxattrat = true;
+  if (have_getxattrat) {
+    char value[256];
+    XattrArgs args{reinterpret_cast<std::uintptr_t>(value), sizeof value, 0};
+    const long got = syscall(kGetXattrAtCall, dir_fd, name, 0, kDosAttribXattr,
+                             &args, sizeof args);
+    if (got >= 0) return std::string(value, static_cast<std::size_t>(got));
+    if (errno != ENOSYS && errno != EPERM && errno != EINVAL &&
+        errno != ERANGE) {
+      return std::nullopt;
+    }
+    if (errno != ERANGE) have_getxattrat = false;
+  }
+  // The directory's descriptor as a path: short whatever the depth.
+  const std::string path =
+      "/proc/self/fd/" + std::to_string(dir_fd) + "/" + name;
+  return HostObject(path, -1).Value();
+}
+
 bool IsDotName(std::string_view name) {
   return !name.empty() && name.front() == '.' && name != "." && name != "..";
 }
@@ -134,6 +164,15 @@ std::uint8_t DosAttributesOf(const std::string& host_path,
                              std::string_view host_name,
                              const struct stat& st) {
   return AttributesFrom(st, StoredValue(HostObject(host_path, -1)), host_name);
+}
+
+std::uint8_t DosAttributesAt(int dir_fd, const char* host_name,
+                             const struct stat& st) {
+  std::optional<DosAttribValue> stored;
+  if (std::optional<std::string> raw = ValueAt(dir_fd, host_name)) {
+    stored = DosAttribValue::Parse(*raw);
+  }
+  return AttributesFrom(st, stored, host_name);
 }
 
 bool IsDosReadOnly(const std::string& host_path, const struct stat& st) {

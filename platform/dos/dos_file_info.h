@@ -31,6 +31,11 @@ inline constexpr std::uint8_t kXattrBits = 0x02 | 0x04 | 0x20;
 std::uint8_t DosAttributesOf(const std::string& host_path,
                              std::string_view host_name, const struct stat& st);
 
+// The same for the entry `host_name` of the directory open as `dir_fd`,
+// read relative to that directory (so at any depth of the host tree).
+std::uint8_t DosAttributesAt(int dir_fd, const char* host_name,
+                             const struct stat& st);
+
 // Whether DOS shows the host object as read-only (01h above).
 bool IsDosReadOnly(const std::string& host_path, const struct stat& st);
 

@@ -2,18 +2,20 @@
 #include "platform/dos/dos_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <numeric>
-#include <unordered_set>
 
 namespace tev::dos {
 namespace {
 
 constexpr std::size_t kBaseChars = 8;
 constexpr std::size_t kExtensionChars = 3;
+// Familiar aliases use the numbers 1 to this; the hashed form the rest.
+constexpr std::uint32_t kFamiliarNumbers = 4;
 
 char UpperChar(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -67,6 +69,19 @@ std::string ComposeAlias(const AliasParts& parts, int number) {
   return alias;
 }
 
+// The hashed form's basis: two characters of the basis, then four hex
+// digits of the name's hash.
+AliasParts HashedParts(std::string_view host_name) {
+  AliasParts parts = SplitForAlias(host_name);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::uint32_t hash = AliasHash(host_name) >> 16;
+  parts.basis.resize(std::min<std::size_t>(parts.basis.size(), 2));
+  for (int shift = 12; shift >= 0; shift -= 4) {
+    parts.basis.push_back(kHex[(hash >> shift) & 0x0F]);
+  }
+  return parts;
+}
+
 bool AllNameChars(std::string_view part) {
   return std::all_of(part.begin(), part.end(), [](char c) {
     return IsDosNameChar(static_cast<unsigned char>(c));
@@ -117,65 +132,25 @@ std::uint32_t AliasHash(std::string_view host_name) {
   return hash;
 }
 
+int FamiliarAliasNumber(std::string_view host_name) {
+  return 1 + static_cast<int>(AliasHash(host_name) % kFamiliarNumbers);
+}
+
 std::string AliasWithNumber(std::string_view host_name, int number) {
   return ComposeAlias(SplitForAlias(host_name), number);
 }
 
+std::string HashedAlias(std::string_view host_name, int number) {
+  return ComposeAlias(HashedParts(host_name), number);
+}
+
 std::vector<std::string> AssignShortNames(
     const std::vector<std::string>& host_names) {
-  const std::size_t count = host_names.size();
-  std::vector<std::string> shorts(count);
-  std::vector<std::size_t> order(count);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return host_names[a] < host_names[b];
-  });
-
-  std::unordered_set<std::string> taken;
-  taken.reserve(count * 2);
-  std::vector<std::size_t> need_alias;
-  for (std::size_t index : order) {
-    const std::string& name = host_names[index];
-    if (FitsShortName(name)) {
-      std::string upper = UpperAscii(name);
-      if (taken.insert(upper).second) {
-        shorts[index] = std::move(upper);
-        continue;
-      }
-    }
-    need_alias.push_back(index);
-  }
-
-  // Numbers from 10 on are handed out from a cursor per alias start (the
-  // basis as far as a two-digit alias keeps it, and the extension), so that
-  // a directory full of similar long names is named in linear time.
-  std::unordered_map<std::string, int> next_wide;
-  for (std::size_t index : need_alias) {
-    const std::string& name = host_names[index];
-    const AliasParts parts = SplitForAlias(name);
-    const int first = 1 + static_cast<int>(AliasHash(name) % 9);
-    std::string alias;
-    for (int step = 0; step < 9 && alias.empty(); ++step) {
-      std::string candidate = ComposeAlias(parts, 1 + (first - 1 + step) % 9);
-      if (!taken.contains(candidate)) alias = std::move(candidate);
-    }
-    if (alias.empty()) {
-      int& number = next_wide
-                        .try_emplace(parts.basis.substr(0, kBaseChars - 3) +
-                                         '.' + parts.extension,
-                                     10)
-                        .first->second;
-      for (;; ++number) {
-        std::string candidate = ComposeAlias(parts, number);
-        if (!taken.contains(candidate)) {
-          alias = std::move(candidate);
-          ++number;
-          break;
-        }
-      }
-    }
-    taken.insert(alias);
-    shorts[index] = std::move(alias);
+  const DirectoryNames names(host_names);
+  std::vector<std::string> shorts;
+  shorts.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    shorts.emplace_back(names.short_name(i));
   }
   return shorts;
 }
@@ -231,52 +206,230 @@ bool MatchesSearchName(std::string_view search_name,
   return search_name.size() == sizeof form;
 }
 
+// Hands out the short names of one directory (see AssignShortNames) with a
+// table from short name to the entry that holds it, open addressing over
+// entry numbers, so that a million names cost a few bytes each.
+class ShortNameAssigner {
+ public:
+  using Entry = DirectoryNames::Entry;
+
+  explicit ShortNameAssigner(DirectoryNames& names) : names_(names) {
+    std::size_t capacity = 16;
+    while (capacity < names.size() * 2) capacity *= 2;
+    slots_.assign(capacity, kFree);
+  }
+
+  void Run() {
+    std::vector<Entry>& entries = names_.entries_;
+    // 8.3 names first: each keeps its upper-case form unless a name before
+    // it in byte order has the same.
+    std::vector<std::uint32_t> want_familiar;
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+      const std::string_view host = names_.host_name(i);
+      if (FitsShortName(host)) {
+        SetShort(entries[i], UpperAscii(host), kRankFits);
+        if (std::optional<std::uint32_t> lost = Claim(i)) {
+          want_familiar.push_back(*lost);
+        }
+      } else {
+        want_familiar.push_back(i);
+      }
+    }
+    // Then every other name's familiar alias, the first in byte order
+    // keeping it; an 8.3 name that has it keeps it whatever its name.
+    std::vector<std::uint32_t> want_hashed;
+    for (std::uint32_t i : want_familiar) {
+      const std::string_view host = names_.host_name(i);
+      SetShort(entries[i], AliasWithNumber(host, FamiliarAliasNumber(host)),
+               kRankFamiliar);
+      if (std::optional<std::uint32_t> lost = Claim(i)) {
+        want_hashed.push_back(*lost);
+      }
+    }
+    // The rest, each the first free hashed alias, in the order of their
+    // hashes and then of their host names: only names with the same hash
+    // ever want the same hashed aliases (but for the rare long numbers).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> by_hash;
+    by_hash.reserve(want_hashed.size());
+    for (std::uint32_t i : want_hashed) {
+      by_hash.emplace_back(AliasHash(names_.host_name(i)) >> 16, i);
+    }
+    std::vector<std::uint32_t>().swap(want_hashed);
+    std::sort(by_hash.begin(), by_hash.end(),
+              [&](const auto& a, const auto& b) {
+                if (a.first != b.first) return a.first < b.first;
+                return names_.host_name(a.second) < names_.host_name(b.second);
+              });
+    for (const auto& [hash, i] : by_hash) {
+      const AliasParts parts = HashedParts(names_.host_name(i));
+      for (int number = 1;; ++number) {
+        SetShort(entries[i], ComposeAlias(parts, number), kRankHashed);
+        if (!Claim(i)) break;
+      }
+    }
+    for (Entry& entry : entries) entry.rank = 0;
+  }
+
+ private:
+  static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+  static constexpr std::uint8_t kRankFits = 1;
+  static constexpr std::uint8_t kRankFamiliar = 2;
+  static constexpr std::uint8_t kRankHashed = 3;
+
+  static void SetShort(Entry& entry, std::string_view short_name,
+                       std::uint8_t rank) {
+    entry.short_length = static_cast<std::uint8_t>(short_name.size());
+    std::memcpy(entry.short_name, short_name.data(), short_name.size());
+    entry.rank = rank;
+  }
+
+  // Whether `a` keeps a short name that `b` wants too.
+  bool Keeps(std::uint32_t a, std::uint32_t b) const {
+    const Entry& ea = names_.entries_[a];
+    const Entry& eb = names_.entries_[b];
+    if (ea.rank != eb.rank) return ea.rank < eb.rank;
+    return names_.host_name(a) < names_.host_name(b);
+  }
+
+  // Enters entry `index` as holder of its short name: nothing when the name
+  // was free or `index` takes it, else the entry left without it (`index`
+  // or the one it replaced).
+  std::optional<std::uint32_t> Claim(std::uint32_t index) {
+    const std::string_view wanted = names_.short_name(index);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = AliasHash(wanted) & mask;; at = (at + 1) & mask) {
+      std::uint32_t& slot = slots_[at];
+      if (slot == kFree) {
+        slot = index;
+        return std::nullopt;
+      }
+      if (names_.short_name(slot) != wanted) continue;
+      if (Keeps(slot, index)) return index;
+      const std::uint32_t lost = slot;
+      slot = index;
+      return lost;
+    }
+  }
+
+  DirectoryNames& names_;
+  std::vector<std::uint32_t> slots_;
+};
+
 std::optional<DirectoryNames> DirectoryNames::Read(
     const std::string& host_directory) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(host_directory.c_str()),
-                                          closedir);
-  if (!dir) return std::nullopt;
-  std::vector<std::string> names;
-  while (dirent* entry = readdir(dir.get())) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    names.emplace_back(name);
-  }
-  return DirectoryNames(std::move(names));
+  const int fd =
+      open(host_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<DirectoryNames> names = ReadAt(fd);
+  close(fd);
+  return names;
 }
 
-DirectoryNames::DirectoryNames(std::vector<std::string> host_names) {
-  std::vector<std::string> shorts = AssignShortNames(host_names);
+std::optional<DirectoryNames> DirectoryNames::ReadAt(int dir_fd) {
+  DirectoryNames names;
+  const bool read = ForEachHostName(dir_fd, [&](std::string_view name) {
+    names.AddName(name);
+    return true;
+  });
+  if (!read) return std::nullopt;
+  names.AssignShortNames();
+  return names;
+}
+
+DirectoryNames::DirectoryNames(const std::vector<std::string>& host_names) {
   entries_.reserve(host_names.size());
-  by_short_.reserve(host_names.size() * 2);
-  for (std::size_t i = 0; i < host_names.size(); ++i) {
-    by_short_.emplace(shorts[i], i);
-    entries_.push_back({std::move(host_names[i]), std::move(shorts[i])});
+  for (const std::string& name : host_names) AddName(name);
+  AssignShortNames();
+}
+
+void DirectoryNames::AddName(std::string_view host_name) {
+  Entry entry;
+  entry.offset = static_cast<std::uint32_t>(names_.size());
+  entry.length = static_cast<std::uint16_t>(host_name.size());
+  names_.append(host_name);
+  names_.push_back('\0');
+  entries_.push_back(entry);
+}
+
+void DirectoryNames::AssignShortNames() { ShortNameAssigner(*this).Run(); }
+
+void DirectoryNames::KeepSortedByShortName(
+    const std::function<bool(std::string_view)>& keep) {
+  std::size_t kept = 0;
+  std::size_t kept_name_bytes = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (!keep(short_name(i))) continue;
+    kept_name_bytes += entries_[i].length + 1;
+    entries_[kept++] = entries_[i];
   }
+  entries_.resize(kept);
+  // A search that keeps few of a big directory's names gives the rest
+  // back.
+  if (kept_name_bytes < names_.size() / 2) {
+    std::string names;
+    names.reserve(kept_name_bytes);
+    for (Entry& entry : entries_) {
+      const std::uint32_t offset = static_cast<std::uint32_t>(names.size());
+      names.append(names_, entry.offset, entry.length + 1u);
+      entry.offset = offset;
+    }
+    names_ = std::move(names);
+    entries_.shrink_to_fit();
+  }
+  std::sort(entries_.begin(), entries_.end(),
+            [](const Entry& a, const Entry& b) {
+              return std::string_view(a.short_name, a.short_length) <
+                     std::string_view(b.short_name, b.short_length);
+            });
 }
 
 std::optional<std::string> DirectoryNames::Match(
     std::string_view dos_name) const {
-  const Entry* folded = nullptr;
-  for (const Entry& entry : entries_) {
-    if (entry.host_name == dos_name) return entry.host_name;
-    if (EqualsIgnoringCase(entry.host_name, dos_name) &&
-        (folded == nullptr || entry.host_name < folded->host_name)) {
-      folded = &entry;
+  std::optional<std::size_t> folded;
+  for (std::size_t i = 0; i < size(); ++i) {
+    const std::string_view host = host_name(i);
+    if (host == dos_name) return std::string(host);
+    if (EqualsIgnoringCase(host, dos_name) &&
+        (!folded || host < host_name(*folded))) {
+      folded = i;
     }
   }
-  if (folded != nullptr) return folded->host_name;
-  auto found = by_short_.find(UpperAscii(dos_name));
-  if (found != by_short_.end()) return entries_[found->second].host_name;
+  if (folded) return std::string(host_name(*folded));
+  if (!MayBeAlias(dos_name)) return std::nullopt;
+  const std::string wanted = UpperAscii(dos_name);
+  for (std::size_t i = 0; i < size(); ++i) {
+    if (short_name(i) == wanted) return std::string(host_name(i));
+  }
   return std::nullopt;
 }
 
 std::optional<std::string> DirectoryNames::ShortNameOf(
     std::string_view host_name) const {
-  for (const Entry& entry : entries_) {
-    if (entry.host_name == host_name) return entry.short_name;
+  for (std::size_t i = 0; i < size(); ++i) {
+    if (this->host_name(i) == host_name) return std::string(short_name(i));
   }
   return std::nullopt;
+}
+
+bool MayBeAlias(std::string_view dos_name) {
+  return dos_name.find('~') != std::string_view::npos;
+}
+
+bool ForEachHostName(int dir_fd,
+                     const std::function<bool(std::string_view)>& visit) {
+  const int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), closedir);
+  if (!dir) {
+    close(fd);
+    return false;
+  }
+  while (dirent* entry = readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (!visit(name)) break;
+  }
+  return true;
 }
 
 }  // namespace tev::dos

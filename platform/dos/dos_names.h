@@ -4,10 +4,10 @@
 #define TEV_PLATFORM_DOS_DOS_NAMES_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace tev::dos {
@@ -29,28 +29,42 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 // do not count (they are the directory's own entries).
 bool FitsShortName(std::string_view host_name);
 
-// The stable hash behind an alias's number (32-bit FNV-1a of the bytes).
+// The stable hash behind an alias (32-bit FNV-1a of the bytes).
 std::uint32_t AliasHash(std::string_view host_name);
 
-// The alias of `host_name` with the given number (1 and up): the basis name
-// (the host name without leading points, cut at its last point; blanks and
-// points dropped, other characters DOS refuses made '_', upper case) cut so
-// that basis, '~' and the number fit eight characters, then a point and the
-// first three characters of the extension (what follows the last point,
-// converted the same way) when there is one. A basis left empty is "_".
+// The alias of `host_name` in the familiar form with the given number (1 and
+// up): the basis name (the host name without leading points, cut at its
+// last point; blanks and points dropped, other characters DOS refuses made
+// '_', upper case) cut so that basis, '~' and the number fit eight
+// characters, then a point and the first three characters of the extension
+// (what follows the last point, converted the same way) when there is one.
+// A basis left empty is "_".
 std::string AliasWithNumber(std::string_view host_name, int number);
 
-// The short names of a directory's entries, in the order given. A host name
-// that fits 8.3 shows as its upper-case form; when several host names have
-// the same upper-case form (README.TXT, readme.txt), the first in byte order
-// keeps it and the others get aliases. Every other name gets an alias: its
-// first number is 1 + AliasHash % 9, then the following numbers up to 9,
-// then 1 up, then 10 to 99 and on, the first not taken by a short name of
-// the directory; names that need aliases take theirs in byte order of the
-// host names. So an alias stays the same from run to run while the
-// directory's names stay the same, and a new name rarely moves it.
+// The alias of `host_name` in the hashed form with the given number: the
+// first two characters of the basis and four hex digits of the name's hash
+// in place of the basis, otherwise as AliasWithNumber.
+std::string HashedAlias(std::string_view host_name, int number);
+
+// The short names of a directory's entries, in the order given. Each name's
+// short name depends on that name alone, except where two names want the
+// same one, so a name that comes or goes moves no other name's short name
+// but one that wants exactly the same:
+// - a host name that fits 8.3 shows as its upper-case form; when several
+//   have the same upper-case form (README.TXT, readme.txt), the first in
+//   byte order keeps it;
+// - any other name (and one that lost its upper-case form) wants its
+//   familiar alias, AliasWithNumber with the number 1 + AliasHash % 4; when
+//   several want the same one, or an 8.3 name has it, the first in byte
+//   order keeps it;
+// - the rest take the first of HashedAlias with 1, 2, 3 and on that no
+//   short name has, in the order of the hash in that alias and then in
+//   byte order of their host names.
 std::vector<std::string> AssignShortNames(
     const std::vector<std::string>& host_names);
+
+// The familiar number of a name's alias (1 to 4).
+int FamiliarAliasNumber(std::string_view host_name);
 
 // A search name in DOS's 11-character form: eight characters of name and
 // three of extension, blank-filled, upper case, with '?' for a character
@@ -66,20 +80,39 @@ std::optional<std::string> ParseSearchName(std::string_view name);
 bool MatchesSearchName(std::string_view search_name,
                        std::string_view short_name);
 
+// True when a DOS name component may be an alias: only aliases hold '~'
+// among the short names that are not a host name's own upper-case form, so
+// any other name is looked up among the host names alone.
+bool MayBeAlias(std::string_view dos_name);
+
+// Calls `visit` with each host name of the directory open as `dir_fd`
+// (without "." and "..") until it gives false; the descriptor stays open
+// and unmoved. False when the directory cannot be read.
+bool ForEachHostName(int dir_fd,
+                     const std::function<bool(std::string_view)>& visit);
+
 // The entries of one host directory (without "." and "..") with their short
-// names.
+// names, kept compactly (one block of host names and a fixed-size record
+// for each entry), since a directory may hold millions of them.
 class DirectoryNames {
  public:
-  struct Entry {
-    std::string host_name;
-    std::string short_name;
-  };
-
-  // Reads the directory; nothing when it cannot be read.
+  // Reads the directory at `host_directory`, or the one open as `dir_fd`
+  // (which stays open and the caller's); nothing when it cannot be read.
   static std::optional<DirectoryNames> Read(const std::string& host_directory);
-  explicit DirectoryNames(std::vector<std::string> host_names);
+  static std::optional<DirectoryNames> ReadAt(int dir_fd);
+  DirectoryNames() = default;  // an empty directory
+  explicit DirectoryNames(const std::vector<std::string>& host_names);
 
-  const std::vector<Entry>& entries() const { return entries_; }
+  std::size_t size() const { return entries_.size(); }
+  // Ends with a NUL, for the host's calls.
+  std::string_view host_name(std::size_t index) const {
+    const Entry& entry = entries_[index];
+    return {names_.data() + entry.offset, entry.length};
+  }
+  std::string_view short_name(std::size_t index) const {
+    const Entry& entry = entries_[index];
+    return {entry.short_name, entry.short_length};
+  }
 
   // The host name that a DOS name component stands for: an exact host name
   // first, then a host name equal but for case (the first in byte order),
@@ -89,9 +122,30 @@ class DirectoryNames {
   // The short name of a host name of this directory, or nothing.
   std::optional<std::string> ShortNameOf(std::string_view host_name) const;
 
+  // Keeps only the entries whose short name `keep` accepts, in the order of
+  // their short names, and gives back the memory of the others.
+  void KeepSortedByShortName(const std::function<bool(std::string_view)>& keep);
+
+  // The bytes this object holds.
+  std::size_t MemoryBytes() const {
+    return names_.capacity() + entries_.capacity() * sizeof(Entry);
+  }
+
  private:
+  friend class ShortNameAssigner;
+  static constexpr std::size_t kShortChars = 12;
+  struct Entry {
+    std::uint32_t offset = 0;
+    std::uint16_t length = 0;
+    std::uint8_t short_length = 0;
+    std::uint8_t rank = 0;  // how the short name was won, while assigning
+    char short_name[kShortChars] = {};
+  };
+  void AddName(std::string_view host_name);
+  void AssignShortNames();
+
+  std::string names_;
   std::vector<Entry> entries_;
-  std::unordered_map<std::string, std::size_t> by_short_;
 };
 
 }  // namespace tev::dos

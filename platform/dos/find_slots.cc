@@ -18,22 +18,35 @@ void FindSlots::Release(Slot& slot) {
   if (slot.snapshot.directory_fd >= 0) close(slot.snapshot.directory_fd);
   slot.snapshot = FindSnapshot{};
   slot.serial = 0;
+  slot.bytes = 0;
 }
 
 FindTicket FindSlots::Open(FindSnapshot snapshot) {
+  auto least_recent = [this](const Slot* keep) {
+    Slot* oldest = nullptr;
+    for (Slot& slot : slots_) {
+      if (slot.serial == 0 || &slot == keep) continue;
+      if (oldest == nullptr || slot.last_use < oldest->last_use) {
+        oldest = &slot;
+      }
+    }
+    return oldest;
+  };
   auto chosen = std::find_if(slots_.begin(), slots_.end(),
                              [](const Slot& s) { return s.serial == 0; });
-  if (chosen == slots_.end()) {
-    chosen = std::min_element(
-        slots_.begin(), slots_.end(),
-        [](const Slot& a, const Slot& b) { return a.last_use < b.last_use; });
-    Release(*chosen);
-  }
-  chosen->snapshot = std::move(snapshot);
-  chosen->serial = next_serial_++;
+  Slot* slot = chosen != slots_.end() ? &*chosen : least_recent(nullptr);
+  Release(*slot);
+  slot->snapshot = std::move(snapshot);
+  slot->bytes = slot->snapshot.MemoryBytes();
+  slot->serial = next_serial_++;
   if (next_serial_ == 0) next_serial_ = 1;
-  chosen->last_use = ++clock_;
-  return {static_cast<std::uint16_t>(chosen - slots_.begin()), chosen->serial};
+  slot->last_use = ++clock_;
+  while (MemoryBytes() > budget_bytes_) {
+    Slot* oldest = least_recent(slot);
+    if (oldest == nullptr) break;
+    Release(*oldest);
+  }
+  return {static_cast<std::uint16_t>(slot - slots_.data()), slot->serial};
 }
 
 const FindSnapshot* FindSlots::Use(FindTicket ticket) {
@@ -53,6 +66,12 @@ void FindSlots::Close(FindTicket ticket) {
 std::size_t FindSlots::OpenCount() const {
   return static_cast<std::size_t>(std::count_if(
       slots_.begin(), slots_.end(), [](const Slot& s) { return s.serial; }));
+}
+
+std::size_t FindSlots::MemoryBytes() const {
+  std::size_t bytes = 0;
+  for (const Slot& slot : slots_) bytes += slot.bytes;
+  return bytes;
 }
 
 FindSlots& HostFindSlots() {

@@ -9,20 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_names.h"
+
 namespace tev::dos {
 
-// One entry of a snapshot: its host name and the 8.3 name DOS shows.
-struct FindCandidate {
-  std::string host_name;
-  std::string short_name;
-  bool own_entry = false;  // "." or "..", shown as plain directories
-};
-
+// What a search goes on from: the directory, the attribute mask, "." and
+// ".." when they are to be shown, then the matching entries in the order
+// of their short names.
 struct FindSnapshot {
-  std::string host_directory;
   int directory_fd = -1;  // owned by the slot; closed when the slot goes
   std::uint8_t mask = 0;
-  std::vector<FindCandidate> entries;
+  std::vector<std::string> own_entries;  // ".", "..", shown as directories
+  DirectoryNames names;
+
+  std::size_t EntryCount() const { return own_entries.size() + names.size(); }
+  std::size_t MemoryBytes() const {
+    return sizeof(FindSnapshot) + names.MemoryBytes() +
+           own_entries.capacity() * sizeof(std::string);
+  }
 };
 
 // Which slot a search uses; the serial tells a recycled slot from the one
@@ -33,12 +37,15 @@ struct FindTicket {
 };
 
 // A search that DOS's caller abandons is never closed, so the table holds
-// at most kSlotCount searches: opening one more recycles the slot used
-// least recently, and a search whose slot went that way ends as if it had
+// at most kSlotCount searches, and their snapshots together at most the
+// memory budget: opening one more gives up the slots used least recently
+// until both hold (the newest search always keeps its own), and a search
+// whose slot went that way ends as a lost search does on DOS, as if it had
 // no further entry.
 class FindSlots {
  public:
   static constexpr std::uint16_t kSlotCount = 32;
+  static constexpr std::size_t kMemoryBudgetBytes = std::size_t{64} << 20;
 
   FindSlots() = default;
   ~FindSlots();
@@ -51,20 +58,26 @@ class FindSlots {
   const FindSnapshot* Use(FindTicket ticket);
   void Close(FindTicket ticket);
   std::size_t OpenCount() const;
+  // What the open snapshots hold together.
+  std::size_t MemoryBytes() const;
   // Ends every search (a fresh table, for tests).
   void CloseAll();
+  // Another budget (for tests); it applies from the next Open.
+  void SetMemoryBudget(std::size_t bytes) { budget_bytes_ = bytes; }
 
  private:
   struct Slot {
     FindSnapshot snapshot;
     std::uint32_t serial = 0;  // 0: free
     std::uint64_t last_use = 0;
+    std::size_t bytes = 0;
   };
   void Release(Slot& slot);
 
   std::array<Slot, kSlotCount> slots_;
   std::uint32_t next_serial_ = 1;
   std::uint64_t clock_ = 0;
+  std::size_t budget_bytes_ = kMemoryBudgetBytes;
 };
 
 // The host layer's one table.

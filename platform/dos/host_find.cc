@@ -42,43 +42,33 @@ bool MaskAdmits(std::uint8_t mask, std::uint8_t attributes) {
   return (guarded & ~mask) == 0;
 }
 
-std::optional<FindSnapshot> TakeSnapshot(const std::string& host_directory,
+// The snapshot of a search in the directory open as `directory_fd` (which
+// the snapshot takes over, also when there is none).
+std::optional<FindSnapshot> TakeSnapshot(int directory_fd, bool root,
                                          const std::string& final_name,
                                          std::uint8_t mask) {
   FindSnapshot snapshot;
-  snapshot.host_directory = host_directory;
+  snapshot.directory_fd = directory_fd;
   snapshot.mask = mask;
-  std::optional<DirectoryNames> names = DirectoryNames::Read(host_directory);
-  if (!names) return std::nullopt;
-  snapshot.directory_fd =
-      open(host_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (snapshot.directory_fd < 0) return std::nullopt;
-
-  const bool has_own_entries =
-      host_directory != "/" && (mask & kAttrDirectory) != 0;
+  const bool has_own_entries = !root && (mask & kAttrDirectory) != 0;
+  std::optional<DirectoryNames> names = DirectoryNames::ReadAt(directory_fd);
+  if (!names) {
+    close(directory_fd);
+    return std::nullopt;
+  }
   if (final_name == "." || final_name == "..") {
-    if (has_own_entries) {
-      snapshot.entries.push_back({final_name, final_name, true});
-    }
+    if (has_own_entries) snapshot.own_entries.push_back(final_name);
     return snapshot;
   }
   std::optional<std::string> search = ParseSearchName(final_name);
   if (!search) return snapshot;
   if (has_own_entries && MatchesSearchName(*search, ".")) {
-    snapshot.entries.push_back({".", ".", true});
-    snapshot.entries.push_back({"..", "..", true});
+    snapshot.own_entries = {".", ".."};
   }
-  const std::size_t own = snapshot.entries.size();
-  for (const DirectoryNames::Entry& entry : names->entries()) {
-    if (MatchesSearchName(*search, entry.short_name)) {
-      snapshot.entries.push_back({entry.host_name, entry.short_name, false});
-    }
-  }
-  std::sort(snapshot.entries.begin() + static_cast<std::ptrdiff_t>(own),
-            snapshot.entries.end(),
-            [](const FindCandidate& a, const FindCandidate& b) {
-              return a.short_name < b.short_name;
-            });
+  names->KeepSortedByShortName([&](std::string_view short_name) {
+    return MatchesSearchName(*search, short_name);
+  });
+  snapshot.names = std::move(*names);
   return snapshot;
 }
 
@@ -86,27 +76,28 @@ std::optional<FindSnapshot> TakeSnapshot(const std::string& host_directory,
 // mask admits; false when there is none.
 bool FillNextEntry(const FindSnapshot& snapshot, FindDataView& data,
                    std::uint32_t position) {
-  for (; position < snapshot.entries.size(); ++position) {
-    const FindCandidate& candidate = snapshot.entries[position];
+  const std::size_t own = snapshot.own_entries.size();
+  for (; position < snapshot.EntryCount(); ++position) {
+    const bool own_entry = position < own;
+    const std::string_view host_name =
+        own_entry ? std::string_view(snapshot.own_entries[position])
+                  : snapshot.names.host_name(position - own);
     struct stat st;
-    if (fstatat(snapshot.directory_fd, candidate.host_name.c_str(), &st, 0) !=
-        0) {
+    if (fstatat(snapshot.directory_fd, host_name.data(), &st, 0) != 0) {
       continue;  // gone since the snapshot, or a dangling link
     }
-    std::uint8_t attributes = kAttrDirectory;
-    if (!candidate.own_entry) {
-      std::string path = snapshot.host_directory;
-      if (path.back() != '/') path += '/';
-      path += candidate.host_name;
-      attributes = DosAttributesOf(path, candidate.host_name, st);
-    }
+    const std::uint8_t attributes =
+        own_entry
+            ? kAttrDirectory
+            : DosAttributesAt(snapshot.directory_fd, host_name.data(), st);
     if (!MaskAdmits(snapshot.mask, attributes)) continue;
     const DosDateTime stamp = DosDateTimeOf(st.st_mtime);
     data.set_attribute(attributes);
     data.set_time(stamp.time);
     data.set_date(stamp.date);
     data.set_size(S_ISDIR(st.st_mode) ? 0 : DosSizeOf(st.st_size));
-    data.set_name(candidate.short_name);
+    data.set_name(own_entry ? host_name
+                            : snapshot.names.short_name(position - own));
     data.set_state_position(position + 1);
     return true;
   }
@@ -151,8 +142,13 @@ void HandleFindFirst(RegistersLong& r) {
     Fail(r, kDosNoMoreFiles);
     return;
   }
-  std::optional<FindSnapshot> snapshot =
-      TakeSnapshot(split->host_directory, split->final_name, mask);
+  const int directory_fd =
+      open(split->host_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::optional<FindSnapshot> snapshot;
+  if (directory_fd >= 0) {
+    snapshot = TakeSnapshot(directory_fd, split->host_directory == "/",
+                            split->final_name, mask);
+  }
   if (!snapshot) {
     Fail(r, kDosPathNotFound);
     return;

@@ -6,7 +6,6 @@
 #include <ctime>
 #include <filesystem>
 
-#include "platform/dos/dos_names.h"
 #include "tests/support/run_process.h"
 
 namespace tev {
@@ -57,16 +56,12 @@ class Dosdir : public ::testing::Test {
 };
 
 TEST_F(Dosdir, ListsMatchingEntriesOneALine) {
-  const std::string alias = dos::AliasWithNumber(
-      "a long name.text",
-      1 + static_cast<int>(dos::AliasHash("a long name.text") % 9));
-  ASSERT_EQ(alias.size(), 12u);
   const testing::ProcessResult result = Run({"*.*"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, alias +
-                            "    1234567 2024-12-31 23:59:58 20\n"
-                            "DATA.BIN              0 2000-01-01 00:00:00 20\n"
-                            "README.TXT           11 1996-03-15 13:45:58 20\n");
+  EXPECT_EQ(result.out,
+            "ALONGN~3.TEX    1234567 2024-12-31 23:59:58 20\n"
+            "DATA.BIN              0 2000-01-01 00:00:00 20\n"
+            "README.TXT           11 1996-03-15 13:45:58 20\n");
   EXPECT_EQ(result.err, "");
 }
 

@@ -1,7 +1,8 @@
 // Gives the short-name generator any directory of host names. Every short
 // name must be a valid upper-case 8.3 name, unique in its directory, the
 // same whatever order the directory lists its names in, and must lead back
-// to its own host name.
+// to its own host name; every alias holds '~', which is what lets a lookup
+// skip the aliases for any other name.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -63,6 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         tev::dos::UpperAscii(names[i]) == names[i] && shorts[i] != names[i]) {
       std::abort();  // an upper-case 8.3 name is its own short name
     }
+    if (tev::dos::UpperAscii(names[i]) != shorts[i] &&
+        shorts[i].find('~') == std::string::npos) {
+      std::abort();
+    }
     short_of[names[i]] = shorts[i];
   }
   for (std::size_t i = 0; i < reversed.size(); ++i) {
@@ -77,11 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   // One alias alone, for every number it can take.
   for (int number : {1, 9, 10, 99, 100, 123456}) {
-    std::string alias = tev::dos::AliasWithNumber(names.front(), number);
-    if (!IsValidShortName(alias) ||
-        alias != tev::dos::AliasWithNumber(names.front(), number) ||
-        alias.find('~' + std::to_string(number)) == std::string::npos) {
-      std::abort();
+    for (const std::string& alias :
+         {tev::dos::AliasWithNumber(names.front(), number),
+          tev::dos::HashedAlias(names.front(), number)}) {
+      if (!IsValidShortName(alias) ||
+          alias.find('~' + std::to_string(number)) == std::string::npos) {
+        std::abort();
+      }
     }
   }
   return 0;

@@ -73,14 +73,10 @@ TEST_F(DriveModel, ResolvesDosPathsToHostPaths) {
       {"DOCS\\*.TXT", "error 3"},
       {"", "error 3"},
   };
-  // REPORT~n takes its number from the name's hash; look it up for real.
-  const std::string report =
-      AliasWithNumber("report.final.txt",
-                      1 + static_cast<int>(AliasHash("report.final.txt") % 9));
   for (const Case& c : cases) {
     EXPECT_EQ(Resolve(c.dos_path), c.expected) << c.dos_path;
   }
-  EXPECT_EQ(Resolve("DOCS\\" + report), docs + "/report.final.txt");
+  EXPECT_EQ(Resolve("DOCS\\REPORT~4.TXT"), docs + "/report.final.txt");
   std::string backslashed = root_;
   for (char& c : backslashed) c = c == '/' ? '\\' : c;
   EXPECT_EQ(Resolve(backslashed), root_);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 namespace tev::dos {
@@ -32,6 +33,10 @@ TEST(DosNames, AliasesHaveTheFamiliarForm) {
   EXPECT_EQ(AliasWithNumber("verylongname", 12), "VERYL~12");
   EXPECT_EQ(AliasWithNumber("...", 1), "_~1");
   EXPECT_EQ(AliasWithNumber("caf\xc3\xa9.txt", 1), "CAF__~1.TXT");
+  EXPECT_EQ(HashedAlias("Long File Name.html", 1), "LOF519~1.HTM");
+  EXPECT_EQ(HashedAlias("report 0005.txt", 2), "RE678E~2.TXT");
+  EXPECT_EQ(HashedAlias("report 0005.txt", 10), "RE678~10.TXT");
+  EXPECT_EQ(HashedAlias("...", 1), "_0AC3~1");
 }
 
 TEST(DosNames, ShortNamesOfADirectoryAreUniqueAndStable) {
@@ -57,19 +62,110 @@ TEST(DosNames, ShortNamesOfADirectoryAreUniqueAndStable) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(again[names.size() - 1 - i], shorts[i]) << names[i];
   }
-  // A lone long name takes the number its hash gives.
-  const std::string lone = "Long File Name.html";
-  EXPECT_EQ(AssignShortNames({lone})[0],
-            AliasWithNumber(lone, 1 + static_cast<int>(AliasHash(lone) % 9)));
 }
 
-TEST(DosNames, AnAliasNeverTakesARealShortName) {
-  const std::string lone = "Long File Name.html";
-  const std::string natural =
-      AliasWithNumber(lone, 1 + static_cast<int>(AliasHash(lone) % 9));
-  const std::vector<std::string> shorts = AssignShortNames({lone, natural});
-  EXPECT_EQ(shorts[1], natural);
-  EXPECT_NE(shorts[0], natural);
+TEST(DosNames, AnAliasDependsOnItsOwnNameAlone) {
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<std::string> shorts;
+  } cases[] = {
+      {{"Long File Name.html"}, {"LONGFI~2.HTM"}},
+      {{"a long name.text", "Long File Name.html"},
+       {"ALONGN~3.TEX", "LONGFI~2.HTM"}},
+      // The upper-case 8.3 name keeps its own; its twin in another case
+      // takes an alias.
+      {{"readme.txt", "README.TXT"}, {"README~2.TXT", "README.TXT"}},
+      // An 8.3 name that looks like an alias keeps it; the name that wanted
+      // it takes the hashed form.
+      {{"Long File Name.html", "LONGFI~2.HTM"},
+       {"LOF519~1.HTM", "LONGFI~2.HTM"}},
+      // Two names that want the same familiar alias: the first in byte
+      // order keeps it.
+      {{"report 0005.txt", "report 0001.txt"},
+       {"RE678E~1.TXT", "REPORT~1.TXT"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AssignShortNames(c.names), c.shorts) << c.names.front();
+  }
+}
+
+// The names report 0001.txt to report 2000.txt, and the aliases of some.
+std::vector<std::string> ReportNames() {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 2000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "report %04d.txt", i);
+    names.push_back(name);
+  }
+  return names;
+}
+
+TEST(DosNames, ANewNameMovesNoAliasButOneItCollidesWith) {
+  const std::vector<std::string> names = ReportNames();
+  const std::vector<std::string> before = AssignShortNames(names);
+  EXPECT_EQ(before[0], "REPORT~1.TXT");  // report 0001.txt
+  EXPECT_EQ(before[1], "REPORT~2.TXT");
+  EXPECT_EQ(before[2], "REPORT~3.TXT");
+  EXPECT_EQ(before[3], "REPORT~4.TXT");
+  EXPECT_EQ(before[4], "RE678E~1.TXT");  // report 0005.txt
+  EXPECT_EQ(before[1233], "REAB32~1.TXT");
+  EXPECT_EQ(before[1999], "REB954~1.TXT");
+  EXPECT_EQ(std::set<std::string>(before.begin(), before.end()).size(),
+            names.size());
+
+  struct Case {
+    const char* added;
+    const char* its_alias;
+    int moved_index;  // -1: none moves
+    const char* moved_to;
+  } cases[] = {
+      {"report 2001.txt", "RE1E25~1.TXT", -1, ""},
+      {"report 1000a.txt", "RE0430~1.TXT", -1, ""},
+      // Wants REPORT~4.TXT and comes first in byte order: only the name
+      // that held it moves.
+      {"report 0000.txt", "REPORT~4.TXT", 3, "REE2DC~1.TXT"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> grown = names;
+    grown.insert(grown.begin() + 1000, c.added);
+    std::vector<std::string> after = AssignShortNames(grown);
+    EXPECT_EQ(after[1000], c.its_alias) << c.added;
+    after.erase(after.begin() + 1000);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (static_cast<int>(i) == c.moved_index) {
+        EXPECT_EQ(after[i], c.moved_to) << c.added;
+      } else {
+        EXPECT_EQ(after[i], before[i]) << c.added << " moved " << names[i];
+      }
+    }
+  }
+}
+
+TEST(DosNames, AGoneNameMovesNoAliasButOneThatWantedItsOwn) {
+  const std::vector<std::string> names = ReportNames();
+  const std::vector<std::string> before = AssignShortNames(names);
+  struct Case {
+    std::size_t removed;
+    int moved_index;  // -1: none moves
+    const char* moved_to;
+  } cases[] = {
+      {499, -1, ""},           // report 0500.txt had a hashed alias
+      {0, 4, "REPORT~1.TXT"},  // report 0005.txt wanted REPORT~1.TXT
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> shrunk = names;
+    shrunk.erase(shrunk.begin() + static_cast<std::ptrdiff_t>(c.removed));
+    std::vector<std::string> after = AssignShortNames(shrunk);
+    after.insert(after.begin() + static_cast<std::ptrdiff_t>(c.removed), "");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i == c.removed) continue;
+      if (static_cast<int>(i) == c.moved_index) {
+        EXPECT_EQ(after[i], c.moved_to) << c.removed;
+      } else {
+        EXPECT_EQ(after[i], before[i]) << c.removed << " moved " << names[i];
+      }
+    }
+  }
 }
 
 TEST(DosNames, DirectoryMatchPrefersExactThenCaseThenAlias) {
