@@ -118,18 +118,20 @@ BinaryFile& Binary(int file_number) {
   return *file;
 }
 
-int OpenWithFallbacks(const std::string& host_path, BinaryOpen mode,
+// Opens the object `name` of the directory `dir_fd`, reached through the
+// descriptor so that a file deeper than the host's PATH_MAX opens too.
+int OpenWithFallbacks(int dir_fd, const char* name, BinaryOpen mode,
                       int& error) {
   int extra = O_CLOEXEC | O_NOCTTY;
   if (mode == BinaryOpen::kCreateMissing) extra |= O_CREAT;
   struct stat st;
-  const bool exists = stat(host_path.c_str(), &st) == 0;
+  const bool exists = fstatat(dir_fd, name, &st, 0) == 0;
   // A pipe is read from or written to, never both: opened for both, it is
   // its own reader, and what is written into it goes when it is closed
   // unless a reader came in time. A destination pipe waits for its reader.
   if (exists && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
     const int access = mode == BinaryOpen::kExisting ? O_RDONLY : O_WRONLY;
-    const int fd = open(host_path.c_str(), access | extra);
+    const int fd = openat(dir_fd, name, access | extra);
     error = fd < 0 ? errno : 0;
     return fd;
   }
@@ -142,7 +144,7 @@ int OpenWithFallbacks(const std::string& host_path, BinaryOpen mode,
       error = EACCES;
       continue;
     }
-    const int fd = open(host_path.c_str(), access | extra, 0666);
+    const int fd = openat(dir_fd, name, access | extra, 0666);
     if (fd >= 0) return fd;
     error = errno;
     if (!DeniesAccess(error) && error != EISDIR) return -1;
@@ -199,9 +201,9 @@ void OpenBinaryFile(std::string_view dos_name, int file_number,
                     BinaryOpen mode) {
   RequireFreeFileNumber(file_number);
   const auto resolved =
-      dos::ResolvePath(dos_name, mode == BinaryOpen::kCreateMissing
-                                     ? dos::FinalComponent::kMayBeNew
-                                     : dos::FinalComponent::kMustExist);
+      dos::ResolveHostPath(dos_name, mode == BinaryOpen::kCreateMissing
+                                         ? dos::FinalComponent::kMayBeNew
+                                         : dos::FinalComponent::kMustExist);
   if (!resolved.ok()) {
     const int code = resolved.error() == dos::kDosFileNotFound
                          ? kErrorFileNotFound
@@ -211,9 +213,10 @@ void OpenBinaryFile(std::string_view dos_name, int file_number,
                   (code == kErrorFileNotFound ? "no such file"
                                               : "no such directory or drive"));
   }
-  const std::string& host_path = *resolved;
+  const std::string& host_path = resolved->path;
   int error = 0;
-  const int fd = OpenWithFallbacks(host_path, mode, error);
+  const int fd = OpenWithFallbacks(resolved->dir_fd(), resolved->name.c_str(),
+                                   mode, error);
   if (fd < 0) {
     RaiseHostFailure(CodeOfOpenError(error, mode), Note(host_path, error));
   }

@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -108,13 +109,48 @@ DosStatus ChangeDirectory(std::string_view dos_path);
 // How the final component of a path is resolved.
 enum class FinalComponent {
   kMustExist,  // not there: 2 (file not found)
-  kMayBeNew,   // not there: the parent's host path + "/" + the name as given
+  kMayBeNew,   // not there: the name as given, in its directory
 };
 
-// The absolute host path that `dos_path` names. Every directory on the way
-// must exist (else 3). A path that ends with a separator, "C:", "." or ".."
+// An open host directory (an O_PATH descriptor), shared by what is resolved
+// in it and closed with its last user.
+class HostDirectory {
+ public:
+  explicit HostDirectory(int fd) : fd_(fd) {}
+  ~HostDirectory();
+  HostDirectory(const HostDirectory&) = delete;
+  HostDirectory& operator=(const HostDirectory&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+using HostDirectoryRef = std::shared_ptr<const HostDirectory>;
+
+// A host object as the host's *at calls reach it: the directory that holds
+// it and its name there ("." for a directory named as such), so it is
+// reached at any depth of the host tree; and its absolute host path, which
+// may be longer than the host's PATH_MAX, for messages.
+struct HostPath {
+  HostDirectoryRef directory;
+  std::string name;
+  std::string path;
+
+  int dir_fd() const { return directory->fd(); }
+  // A path that the host's path-only calls (the extended attributes) take
+  // at any depth: the absolute path when it is short enough, else the
+  // object through the directory's descriptor in /proc/self/fd.
+  std::string AccessPath() const;
+};
+
+// The host object that `dos_path` names. Every directory on the way must
+// exist (else 3). A path that ends with a separator, "C:", "." or ".."
 // names a directory itself. 3 for an empty path or a final name with
 // wildcards, 0Fh for a drive that does not exist.
+DosResult<HostPath> ResolveHostPath(
+    std::string_view dos_path,
+    FinalComponent final_component = FinalComponent::kMustExist);
+// The same object's absolute host path.
 DosResult<std::string> ResolvePath(
     std::string_view dos_path,
     FinalComponent final_component = FinalComponent::kMustExist);
@@ -125,10 +161,14 @@ DosResult<std::string> ResolvePath(
 // ends with a separator or is a bare drive).
 struct SplitDosPath {
   int drive = kDriveC;
-  std::string host_directory;
+  HostDirectoryRef directory;
+  std::string host_directory;  // its absolute host path
   std::string final_name;
 };
 DosResult<SplitDosPath> ResolveDirectoryOf(std::string_view dos_path);
+
+// The current directory of drive C: as an open directory.
+HostDirectoryRef CurrentDirectoryHandle();
 
 // The longest NUL-terminated path the layer reads from a caller's memory:
 // the host's PATH_MAX rather than DOS's 128 bytes, as host trees run deeper.

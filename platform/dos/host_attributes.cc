@@ -45,17 +45,20 @@ void HandleFileAttributes(RegistersLong& r) {
     Fail(r, name.error());
     return;
   }
-  DosResult<std::string> host = ResolvePath(*name);
-  if (!host.ok()) {
-    Fail(r, host.error());
+  DosResult<HostPath> resolved = ResolveHostPath(*name);
+  if (!resolved.ok()) {
+    Fail(r, resolved.error());
     return;
   }
+  // Reached through its directory's descriptor, at any depth.
+  const std::string host = resolved->AccessPath();
+  const std::string host_name = LastHostName(resolved->path);
   if (operation == 0) {
     earlier.reset();
     std::unique_ptr<AttributeLock>& held = HeldLock();
-    held = std::make_unique<AttributeLock>(*host);
+    held = std::make_unique<AttributeLock>(host);
     struct stat st;
-    if ((held->fd() >= 0 ? fstat(held->fd(), &st) : stat(host->c_str(), &st)) !=
+    if ((held->fd() >= 0 ? fstat(held->fd(), &st) : stat(host.c_str(), &st)) !=
         0) {
       held.reset();
       Fail(r, kDosFileNotFound);
@@ -63,7 +66,7 @@ void HandleFileAttributes(RegistersLong& r) {
     }
     // A lock that another program would not give up is no reason to refuse
     // a read.
-    r.cx = DosAttributesOf(*host, LastHostName(*host), st);
+    r.cx = DosAttributesOf(host, host_name, st);
     Succeed(r);
     return;
   }
@@ -75,16 +78,16 @@ void HandleFileAttributes(RegistersLong& r) {
   }
   std::unique_ptr<AttributeLock> lock = std::move(earlier);
   struct stat st;
-  if (!lock || stat(host->c_str(), &st) != 0 || !lock->Covers(st)) {
+  if (!lock || stat(host.c_str(), &st) != 0 || !lock->Covers(st)) {
     lock.reset();
-    lock = std::make_unique<AttributeLock>(*host);
+    lock = std::make_unique<AttributeLock>(host);
   }
   if (lock->timed_out()) {
     Fail(r, kDosAccessDenied);
     return;
   }
   const DosStatus status = SetDosAttributes(
-      *host, LastHostName(*host), static_cast<std::uint8_t>(r.cx), lock->fd());
+      host, host_name, static_cast<std::uint8_t>(r.cx), lock->fd());
   if (!status.ok()) {
     Fail(r, status.error);
     return;

@@ -27,9 +27,9 @@ std::optional<DriveGeometry> GeometryOf(int drive) {
   if (!DriveExists(drive)) return std::nullopt;
   // The drive's free space is the space where its current directory lies,
   // which is where a relative name puts a new file.
-  const DosResult<std::string> directory = CurrentHostDirectory(drive);
+  const HostDirectoryRef directory = CurrentDirectoryHandle();
   struct statvfs fs;
-  if ((!directory.ok() || statvfs(directory->c_str(), &fs) != 0) &&
+  if ((directory == nullptr || fstatvfs(directory->fd(), &fs) != 0) &&
       statvfs("/", &fs) != 0) {
     return std::nullopt;
   }

@@ -142,8 +142,9 @@ void HandleFindFirst(RegistersLong& r) {
     Fail(r, kDosNoMoreFiles);
     return;
   }
-  const int directory_fd =
-      open(split->host_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Through the directory's descriptor: the search works at any depth.
+  const int directory_fd = openat(split->directory->fd(), ".",
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::optional<FindSnapshot> snapshot;
   if (directory_fd >= 0) {
     snapshot = TakeSnapshot(directory_fd, split->host_directory == "/",

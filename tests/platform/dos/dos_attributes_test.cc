@@ -346,6 +346,9 @@ class NoUserXattrs : public HostAttributes {
                    << std::strerror(errno);
     }
     mounted_ = true;
+    // The drive's directory was opened in the namespace before; open it
+    // again where the mount is seen.
+    ResetDrives();
     testing::WriteFileBytes(Path("mnt/plain.txt"), "x");
     const char one = '1';
     if (setxattr(Path("mnt/plain.txt").c_str(), "user.probe", &one, 1, 0) ==
