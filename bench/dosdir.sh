@@ -1,63 +1,83 @@
 #!/usr/bin/env bash
-# dosdir over a directory of 100,000 files against find listing the same
-# names, sizes and years, in one run with the repetitions interleaved.
-# Goal: median ratio dosdir / find at or below 1.5.
+# dosdir against find listing the same names, sizes and times, on
+# directories of 100,000 and 1,000,000 files, the runs of the two tools
+# interleaved. Goals at each size: median time ratio dosdir / find at or
+# below 1.25, and dosdir's peak memory (maximum resident set) at most twice
+# find's. TZ is set, as find reads the zone file for every entry without it.
 #
-#   bench/dosdir.sh [BIN_DIR] [FILES] [REPETITIONS]
+#   bench/dosdir.sh [BIN_DIR] [REPETITIONS] [SIZES...]
+#   (defaults: build/default/bin, 5, 100000 1000000; files go to $TMPDIR)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${1:-$here/build/default/bin}"
-files="${2:-100000}"
-repetitions="${3:-9}"
+repetitions="${2:-5}"
+shift $(($# > 2 ? 2 : $#))
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(100000 1000000)
 [ -x "$bin/dosdir" ] || { echo "no $bin/dosdir: build first" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "needs /usr/bin/time (package time)" >&2; exit 2; }
+export TZ=UTC
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tev-dosdir-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
-dir="$work/files"
-mkdir "$dir"
-# Long names (aliases), 8.3 names and mixed case, with sizes of 0 to 999.
-python3 - "$dir" "$files" <<'PY'
+
+# Runs a command; prints its elapsed nanoseconds and its peak KiB.
+measure() {
+  local start end kib
+  start=$(date +%s%N)
+  /usr/bin/time -f '%M' -o "$work/rss" "$@" > /dev/null
+  end=$(date +%s%N)
+  kib=$(tail -n 1 "$work/rss")
+  echo "$((end - start)) $kib"
+}
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+status=0
+for files in "${sizes[@]}"; do
+  dir="$work/files-$files"
+  mkdir "$dir"
+  # Long names (aliases), 8.3 names and mixed case, sizes of 0 to 999.
+  python3 - "$dir" "$files" <<'PY'
 import os, sys
 d, n = sys.argv[1], int(sys.argv[2])
 for i in range(n):
     name = ("report-%06d.data" % i) if i % 3 == 0 else \
            ("F%07d.TXT" % i) if i % 3 == 1 else ("Mixed%03d.c" % (i % 1000) + str(i))
-    with open(os.path.join(d, name), "wb") as f:
-        f.write(b"x" * (i % 1000))
+    fd = os.open(os.path.join(d, name), os.O_WRONLY | os.O_CREAT, 0o644)
+    os.write(fd, b"x" * (i % 1000))
+    os.close(fd)
 PY
+  find_cmd=(find "$dir" -maxdepth 1 -printf '%f %s %TY-%Tm-%Td %TH:%TM:%TS\n')
+  dosdir_cmd=("$bin/dosdir" "$dir/*.*")
+  # One warm-up of each, so both read a cached directory.
+  "${dosdir_cmd[@]}" > /dev/null
+  "${find_cmd[@]}" > /dev/null
+  lines_dosdir=$("${dosdir_cmd[@]}" | wc -l)
+  lines_find=$(find "$dir" -maxdepth 1 -type f | wc -l)
+  echo "$files files: dosdir lists $lines_dosdir, find $lines_find"
 
-now_ns() { date +%s%N; }
-time_ns() {
-  local start end
-  start=$(now_ns)
-  "$@" > /dev/null
-  end=$(now_ns)
-  echo $((end - start))
-}
-
-# One warm-up of each, so both read a cached directory.
-"$bin/dosdir" "$dir/*.*" > /dev/null
-find "$dir" -maxdepth 1 -printf '%f %s %TY\n' > /dev/null
-
-lines_dosdir=$("$bin/dosdir" "$dir/*.*" | wc -l)
-lines_find=$(find "$dir" -maxdepth 1 -type f -printf '%f %s %TY\n' | wc -l)
-echo "entries: dosdir $lines_dosdir, find $lines_find"
-
-ratios=()
-dosdir_ms=()
-find_ms=()
-for ((i = 0; i < repetitions; i++)); do
-  a=$(time_ns "$bin/dosdir" "$dir/*.*")
-  b=$(time_ns find "$dir" -maxdepth 1 -printf '%f %s %TY\n')
-  dosdir_ms+=($((a / 1000000)))
-  find_ms+=($((b / 1000000)))
-  ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')")
+  ratios=() d_ms=() f_ms=() d_kib=() f_kib=()
+  for ((i = 0; i < repetitions; i++)); do
+    if ((i % 2)); then
+      read -r dn dk < <(measure "${dosdir_cmd[@]}")
+      read -r fn fk < <(measure "${find_cmd[@]}")
+    else
+      read -r fn fk < <(measure "${find_cmd[@]}")
+      read -r dn dk < <(measure "${dosdir_cmd[@]}")
+    fi
+    d_ms+=($((dn / 1000000))) f_ms+=($((fn / 1000000)))
+    d_kib+=("$dk") f_kib+=("$fk")
+    ratios+=("$(awk -v a="$dn" -v b="$fn" 'BEGIN { printf "%.3f", a / b }')")
+  done
+  echo "  dosdir ms:  ${d_ms[*]}"
+  echo "  find ms:    ${f_ms[*]}"
+  echo "  ratios:     ${ratios[*]}"
+  m=$(median "${ratios[@]}")
+  dk=$(median "${d_kib[@]}") fk=$(median "${f_kib[@]}")
+  mr=$(awk -v a="$dk" -v b="$fk" 'BEGIN { printf "%.2f", a / b }')
+  echo "  median time ratio dosdir / find: $m (goal <= 1.25)"
+  echo "  peak memory: dosdir $dk KiB, find $fk KiB, ratio $mr (goal <= 2)"
+  awk -v m="$m" -v r="$mr" 'BEGIN { exit !(m <= 1.25 && r <= 2) }' || status=1
+  rm -rf "$dir"
 done
-
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-echo "dosdir ms: ${dosdir_ms[*]}"
-echo "find ms:   ${find_ms[*]}"
-echo "ratios:    ${ratios[*]}"
-m=$(median "${ratios[@]}")
-echo "median dosdir/find ratio: $m (goal <= 1.5)"
-awk -v m="$m" 'BEGIN { exit !(m <= 1.5) }'
+exit $status

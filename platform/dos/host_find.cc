@@ -143,8 +143,8 @@ void HandleFindFirst(RegistersLong& r) {
     return;
   }
   // Through the directory's descriptor: the search works at any depth.
-  const int directory_fd = openat(split->directory->fd(), ".",
-                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int directory_fd =
+      openat(split->directory->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::optional<FindSnapshot> snapshot;
   if (directory_fd >= 0) {
     snapshot = TakeSnapshot(directory_fd, split->host_directory == "/",

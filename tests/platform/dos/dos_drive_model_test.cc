@@ -89,6 +89,35 @@ TEST_F(DriveModel, ExactHostNameWinsOverCaseInsensitiveMatch) {
   EXPECT_EQ(Resolve("Docs\\Readme.Txt"), root_ + "/Docs/README.TXT");
 }
 
+TEST_F(DriveModel, BigDirectoriesMatchLetterCaseWithoutBeingRead) {
+  // Big enough that a name's spellings are tried one by one.
+  const std::string big = root_ + "/Big";
+  std::filesystem::create_directory(big);
+  for (int i = 0; i < 3000; ++i) {
+    testing::WriteFileBytes(big + "/entry" + std::to_string(i), "");
+  }
+  for (const char* name : {"makefile", "MakeFile", "Long File Name.html"}) {
+    testing::WriteFileBytes(big + "/" + name, "");
+  }
+  struct Case {
+    std::string dos_path, expected;
+  } cases[] = {
+      {"BIG\\makefile", big + "/makefile"},
+      {"BIG\\MAKEFILE", big + "/MakeFile"},  // first in byte order
+      {"big\\mAKEfILE.", big + "/MakeFile"},
+      {"BIG\\ENTRY2999", big + "/entry2999"},
+      {"BIG\\LONGFI~2.HTM", big + "/Long File Name.html"},
+      {"BIG\\LONG FILE NAME.HTML", big + "/Long File Name.html"},
+      {"BIG\\NOPE", "error 2"},
+      {"BIG\\LONGFI~1.HTM", "error 2"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Resolve(c.dos_path), c.expected) << c.dos_path;
+  }
+  EXPECT_EQ(Resolve("BIG\\New.Txt", FinalComponent::kMayBeNew),
+            big + "/New.Txt");
+}
+
 TEST_F(DriveModel, NewFinalNameResolvesInItsDirectory) {
   EXPECT_EQ(Resolve("DOCS\\New.Txt", FinalComponent::kMayBeNew),
             root_ + "/Docs/New.Txt");

@@ -112,6 +112,7 @@ class HostFind : public ::testing::Test {
     std::filesystem::create_directory(Path("sub.txt"));
     ASSERT_TRUE(ChangeDirectory(root_).ok());
     HostFindSlots().CloseAll();
+    HostFindSlots().SetMemoryBudget(FindSlots::kMemoryBudgetBytes);
   }
   void TearDown() override {
     std::filesystem::current_path(saved_);
@@ -332,6 +333,40 @@ TEST_F(HostFind, AbandonedSearchesRecycleTheLeastRecentlyUsedSlot) {
   EXPECT_FALSE(searches[0].Next().carry);
   EXPECT_FALSE(searches[2].Next().carry);
   EXPECT_FALSE(searches[kSlots].Next().carry);
+}
+
+TEST_F(HostFind, OpenSearchesTogetherStayWithinTheMemoryBudget) {
+  // A directory whose snapshot takes some 100 KB.
+  std::filesystem::create_directory(Path("many"));
+  for (int i = 0; i < 2000; ++i) {
+    testing::WriteFileBytes(Path("many/file number " + std::to_string(i)), "");
+  }
+  HostFindSlots().SetMemoryBudget(250'000);
+  RawSearch older(0), old(1), newest(2), small(3);
+  ASSERT_FALSE(older.First("MANY\\*.*", 0).carry);
+  ASSERT_FALSE(old.First("MANY\\*.*", 0).carry);
+  EXPECT_EQ(HostFindSlots().OpenCount(), 2u);
+  ASSERT_FALSE(newest.First("MANY\\*.*", 0).carry);
+  // The least recently used search gave its slot up: it ends as a lost
+  // search does, with no more files.
+  EXPECT_EQ(HostFindSlots().OpenCount(), 2u);
+  EXPECT_LE(HostFindSlots().MemoryBytes(), 250'000u);
+  const Answer lost = older.Next();
+  EXPECT_TRUE(lost.carry);
+  EXPECT_EQ(lost.ax, kDosNoMoreFiles);
+  EXPECT_FALSE(old.Next().carry);
+  EXPECT_FALSE(newest.Next().carry);
+  // A search that keeps few entries holds little, so it fits beside them.
+  ASSERT_FALSE(small.First("MANY\\FILENU~?", 0).carry);
+  EXPECT_EQ(HostFindSlots().OpenCount(), 3u);
+  EXPECT_FALSE(old.Next().carry);
+  // One search bigger than the whole budget still runs, alone.
+  HostFindSlots().SetMemoryBudget(1000);
+  ASSERT_FALSE(older.First("MANY\\*.*", 0).carry);
+  EXPECT_EQ(HostFindSlots().OpenCount(), 1u);
+  int listed = 1;
+  while (!older.Next().carry) ++listed;
+  EXPECT_EQ(listed, 2000);
 }
 
 TEST_F(HostFind, TransferAddressPastMemoryIsRefusedNotThrown) {
