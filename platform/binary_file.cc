@@ -118,10 +118,11 @@ BinaryFile& Binary(int file_number) {
   return *file;
 }
 
-// Opens the object `name` of the directory `dir_fd`, reached through the
-// descriptor so that a file deeper than the host's PATH_MAX opens too.
-int OpenWithFallbacks(int dir_fd, const char* name, BinaryOpen mode,
-                      int& error) {
+// Opens the object through its directory's descriptor, so that a file
+// deeper than the host's PATH_MAX opens too.
+int OpenWithFallbacks(const dos::HostPath& host, BinaryOpen mode, int& error) {
+  const int dir_fd = host.dir_fd();
+  const char* name = host.name.c_str();
   int extra = O_CLOEXEC | O_NOCTTY;
   if (mode == BinaryOpen::kCreateMissing) extra |= O_CREAT;
   struct stat st;
@@ -137,8 +138,8 @@ int OpenWithFallbacks(int dir_fd, const char* name, BinaryOpen mode,
   }
   // DOS opens a read-only file (see DosAttributesOf) for reading only, also
   // for root.
-  const bool read_only =
-      exists && S_ISREG(st.st_mode) && dos::IsDosReadOnly(host_path, st);
+  const bool read_only = exists && S_ISREG(st.st_mode) &&
+                         dos::IsDosReadOnly(host.AccessPath(), st);
   for (int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
     if (read_only && access != O_RDONLY) {
       error = EACCES;
@@ -215,8 +216,7 @@ void OpenBinaryFile(std::string_view dos_name, int file_number,
   }
   const std::string& host_path = resolved->path;
   int error = 0;
-  const int fd = OpenWithFallbacks(resolved->dir_fd(), resolved->name.c_str(),
-                                   mode, error);
+  const int fd = OpenWithFallbacks(*resolved, mode, error);
   if (fd < 0) {
     RaiseHostFailure(CodeOfOpenError(error, mode), Note(host_path, error));
   }
