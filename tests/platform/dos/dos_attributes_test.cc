@@ -1,9 +1,11 @@
 // File attributes of the host layer (function 43h) on real files: the
 // owner's write permission, user.DOSATTRIB, the defaults, and a file system
 // without user extended attributes.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -243,6 +246,22 @@ TEST_F(HostAttributes, ReadOnlyAndChangesAcrossLayers) {
   ASSERT_EQ(removexattr(Path("file.txt").c_str(), "user.DOSATTRIB"), 0);
   EXPECT_EQ(Write("FILE.TXT", "RH"), 0);
   EXPECT_EQ(GetXattr(Path("file.txt")), "0x3");
+}
+
+// Another program in the middle of a change holds the file's lock: a set
+// waits for it, and gives up with 5 rather than change the file under it.
+TEST_F(HostAttributes, SetWaitsForAnotherHolderOfTheLock) {
+  SKIP_WITHOUT_USER_XATTRS();
+  const int holder = open(Path("file.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Write("FILE.TXT", "HA"), kDosAccessDenied);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_EQ(GetXattr(Path("file.txt")), std::nullopt);
+  close(holder);
+  EXPECT_EQ(Write("FILE.TXT", "HA"), 0);
+  EXPECT_EQ(Read("FILE.TXT"), "-H-A");
 }
 
 TEST_F(HostAttributes, ReadOnlyIsTheWritePermission) {
