@@ -1,41 +1,40 @@
 // pcldump: prints what a file of printer bytes says, one line per command:
 // offset, bytes in hex, meaning. Reads standard input when no file or "-"
-// is named.
+// is named. The input is decoded as it is read and the lines go out as
+// they are made, so that memory stays the same for a job of any size.
 #include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "examples/support/pcl_parser.h"
 
 namespace {
 
-// Reads all of `fd`; false with errno set when a read fails.
-bool ReadAll(int fd, std::string& out) {
-  char buffer[65536];
-  while (true) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
+constexpr std::size_t kReadBuffer = std::size_t{1} << 17;
+
+bool WriteAll(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
-    if (n == 0) return true;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
-bool WriteAll(const std::string& text) {
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = write(STDOUT_FILENO, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<std::size_t>(n);
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+int OutputFailure(int error) {
+  std::fprintf(stderr, "pcldump: standard output: %s\n", std::strerror(error));
+  return 1;
 }
 
 }  // namespace
@@ -46,27 +45,37 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string name = argc == 2 ? argv[1] : "-";
-  std::string input;
-  if (name == "-") {
-    if (!ReadAll(STDIN_FILENO, input)) {
-      std::fprintf(stderr, "pcldump: standard input: %s\n",
-                   std::strerror(errno));
-      return 1;
-    }
-  } else {
-    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || !ReadAll(fd, input)) {
+  bool from_input = name == "-";
+  int fd = STDIN_FILENO;
+  if (!from_input) {
+    fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
       std::fprintf(stderr, "pcldump: %s: %s\n", name.c_str(),
                    std::strerror(errno));
-      if (fd >= 0) close(fd);
       return 1;
     }
-    close(fd);
   }
-  if (!WriteAll(tev::DumpPcl(input))) {
-    std::fprintf(stderr, "pcldump: standard output: %s\n",
-                 std::strerror(errno));
-    return 1;
+  const char* shown = from_input ? "standard input" : name.c_str();
+
+  tev::PclDumpWriter writer(WriteAll);
+  tev::PclDecoder decoder(writer);
+  std::unique_ptr<char[]> buffer(new char[kReadBuffer]);
+  while (true) {
+    ssize_t n = read(fd, buffer.get(), kReadBuffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      // The lines of the bytes read so far go out before the message.
+      int error = errno;
+      writer.Flush();
+      std::fprintf(stderr, "pcldump: %s: %s\n", shown, std::strerror(error));
+      return 1;
+    }
+    if (n == 0) break;
+    decoder.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
+    if (writer.failed()) return OutputFailure(writer.error());
   }
+  if (!from_input) close(fd);
+  decoder.Finish();
+  if (!writer.Flush()) return OutputFailure(writer.error());
   return 0;
 }

@@ -4,23 +4,30 @@
 // digits with an optional decimal point, and a parameter character that
 // combines with the next pair when lower case (60h to 7Eh) and ends the
 // escape when upper case (40h to 5Eh).
+//
+// The decoder holds the stream in a window of fixed size and decodes it one
+// unit at a time: a control code, a text or binary run of up to eight
+// bytes, one pair of an escape (with the data it counts, when that fits the
+// window), or one line of data. A unit that the window does not yet hold in
+// full waits for the next piece of input. A pair that combines with the
+// next one waits for the byte after it (after its data), which tells
+// whether the next pair comes at all.
 #include "examples/support/pcl_parser.h"
+
+#include <errno.h>
 
 #include <algorithm>
 #include <climits>
-#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <utility>
 
 namespace tev {
 namespace {
 
 constexpr unsigned char kEsc = 0x1B;
 constexpr long kAnyValue = LONG_MIN;
-
-// Counts and values beyond this are all the same to the decoder: no input
-// it can hold is that long.
-constexpr std::uint64_t kValueCap = 1'000'000'000'000'000;
 
 struct ControlName {
   unsigned char byte;
@@ -184,6 +191,14 @@ bool IsGroup(unsigned char c) { return c >= 0x60 && c <= 0x7E; }
 bool IsCombining(unsigned char c) { return c >= 0x60 && c <= 0x7E; }
 bool IsTerminating(unsigned char c) { return c >= 0x40 && c <= 0x5E; }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsSign(unsigned char c) { return c == '+' || c == '-'; }
+
+// Whether `c`, the byte after a combining parameter, begins another pair: a
+// value or a parameter character.
+bool StartsPair(unsigned char c) {
+  return IsSign(c) || IsDigit(c) || c == '.' || IsCombining(c) ||
+         IsTerminating(c);
+}
 
 const char* ControlText(unsigned char c) {
   for (const ControlName& name : kControls) {
@@ -196,43 +211,32 @@ const char* ControlText(unsigned char c) {
 struct Value {
   std::string_view text;
   bool negative = false;
-  std::uint64_t whole = 0;  // the integer part, saturated at kValueCap
+  std::uint64_t whole = 0;  // the integer part, saturated at UINT64_MAX
+  bool overflow = false;    // the integer part is beyond UINT64_MAX
   bool integral = true;     // no non-zero digit after the point
+  std::string_view digits;  // the digits of the integer part
 };
 
-// Reads the value that starts at `pos` and moves `pos` past it.
-Value ReadValue(std::string_view input, std::size_t& pos) {
-  Value value;
-  std::size_t start = pos;
-  auto at = [&](std::size_t i) { return static_cast<unsigned char>(input[i]); };
-  if (pos < input.size() && (at(pos) == '+' || at(pos) == '-')) {
-    value.negative = at(pos) == '-';
-    ++pos;
-  }
-  while (pos < input.size() && IsDigit(at(pos))) {
-    value.whole = value.whole * 10 + (at(pos) - '0');
-    if (value.whole > kValueCap) value.whole = kValueCap;
-    ++pos;
-  }
-  if (pos < input.size() && at(pos) == '.') {
-    ++pos;
-    while (pos < input.size() && IsDigit(at(pos))) {
-      if (at(pos) != '0') value.integral = false;
-      ++pos;
-    }
-  }
-  value.text = input.substr(start, pos - start);
-  return value;
-}
-
 std::optional<long> IntegerValue(const Value& value) {
-  if (!value.integral) return std::nullopt;
+  if (!value.integral || value.overflow ||
+      value.whole > static_cast<std::uint64_t>(LONG_MAX)) {
+    return std::nullopt;
+  }
   long whole = static_cast<long>(value.whole);
   return value.negative ? -whole : whole;
 }
 
-std::string Substitute(const char* text, std::string_view value_text) {
-  std::string out;
+// The byte count of a data-carrying command as written: its integer digits
+// without leading zeros, 0 when negative.
+std::string_view CountText(const Value& value) {
+  std::string_view digits = value.digits;
+  while (!digits.empty() && digits.front() == '0') digits.remove_prefix(1);
+  if (digits.empty() || value.negative) return "0";
+  return digits;
+}
+
+void Substitute(std::string& out, const char* text,
+                std::string_view value_text) {
   for (const char* p = text; *p != '\0'; ++p) {
     if (*p == '#') {
       out += value_text.empty() ? std::string_view("0") : value_text;
@@ -240,12 +244,12 @@ std::string Substitute(const char* text, std::string_view value_text) {
       out += *p;
     }
   }
-  return out;
 }
 
-// The name of a parameterised command, or empty when it has none here.
-std::string CommandText(char parameterized, char group, char parameter,
-                        const Value& value) {
+// Appends " - " and the name of a parameterised command, or nothing when it
+// has none here.
+void AppendCommandText(std::string& out, char parameterized, char group,
+                       char parameter, const Value& value) {
   std::optional<long> number = IntegerValue(value);
   for (const CommandName& name : kCommandNames) {
     if (name.parameterized != parameterized || name.group != group ||
@@ -253,18 +257,17 @@ std::string CommandText(char parameterized, char group, char parameter,
       continue;
     }
     if (name.value == kAnyValue || (number && *number == name.value)) {
-      return Substitute(name.text, value.text);
+      out += " - ";
+      Substitute(out, name.text, value.text);
+      return;
     }
   }
   if ((parameterized == '(' || parameterized == ')') && group == 0 &&
       parameter != '@') {
-    std::string text =
-        parameterized == '(' ? "symbol set " : "secondary symbol set ";
-    text += value.text.empty() ? std::string_view("0") : value.text;
-    text += parameter;
-    return text;
+    out += parameterized == '(' ? " - symbol set " : " - secondary symbol set ";
+    out += value.text.empty() ? std::string_view("0") : value.text;
+    out += parameter;
   }
-  return {};
 }
 
 const DataCommand* FindDataCommand(char parameterized, char group,
@@ -278,197 +281,507 @@ const DataCommand* FindDataCommand(char parameterized, char group,
   return nullptr;
 }
 
-class Parser {
- public:
-  explicit Parser(std::string_view input) : input_(input) {}
+}  // namespace
 
-  std::vector<PclItem> Run() {
-    while (pos_ < input_.size()) {
-      unsigned char c = At(pos_);
-      if (c == kEsc) {
-        ParseEscape();
-      } else if (const char* text = ControlText(c)) {
-        Add(pos_, 1, PclKind::kControl, text);
-        ++pos_;
-      } else if (IsPrintable(c)) {
-        ParseText();
-      } else {
-        ParseBinary();
+class PclDecoder::Impl {
+ public:
+  Impl(PclSink& sink, PclLimits limits)
+      : sink_(sink),
+        max_value_(std::max<std::size_t>(limits.max_value, 1)),
+        data_hold_(std::max<std::size_t>(limits.data_hold, 1)),
+        // The longest unit: ESC, the parameterised and group characters,
+        // the value, the parameter, the data it holds and the byte after.
+        capacity_(std::max(3 + max_value_ + 1 + data_hold_ + 1,
+                           2 * kPclBytesPerLine)),
+        window_(new char[capacity_]) {}
+
+  void Feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (begin_ == end_) {
+        begin_ = end_ = 0;
+      } else if (capacity_ - end_ < bytes.size() && begin_ > 0) {
+        std::memmove(window_.get(), window_.get() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
       }
+      std::size_t n = std::min(capacity_ - end_, bytes.size());
+      std::memcpy(window_.get() + end_, bytes.data(), n);
+      end_ += n;
+      bytes.remove_prefix(n);
+      Decode();
     }
-    return std::move(items_);
+  }
+
+  void Finish() {
+    eof_ = true;
+    Decode();
+    begin_ = end_ = 0;
   }
 
  private:
+  enum class State {
+    kTop,    // between items
+    kPairs,  // after a combining pair: the next pair of the same escape
+    kData,   // in the data of a command whose line has gone out
+  };
+
+  // Where a value field's scan stopped, so that a value that waits for
+  // more input is not read again from its start.
+  struct ValueScan {
+    std::uint64_t start = UINT64_MAX;  // stream offset of the value
+    std::size_t length = 0;            // characters read so far
+    int phase = 0;  // 0: a sign may come, 1: integer digits, 2: fraction
+    bool done = false;
+    bool negative = false;
+    bool overflow = false;
+    bool integral = true;
+    std::uint64_t whole = 0;
+    std::size_t digits_begin = 0;
+    std::size_t digits_length = 0;
+  };
+
   unsigned char At(std::size_t i) const {
-    return static_cast<unsigned char>(input_[i]);
+    return static_cast<unsigned char>(window_[i]);
+  }
+  std::uint64_t OffsetOf(std::size_t i) const { return offset_ + (i - begin_); }
+  std::string_view Bytes(std::size_t from, std::size_t to) const {
+    return std::string_view(window_.get() + from, to - from);
+  }
+  void Emit(std::size_t from, std::size_t to, PclKind kind,
+            std::string_view meaning) {
+    sink_.Item(OffsetOf(from), Bytes(from, to), kind, meaning);
+  }
+  void ConsumeTo(std::size_t i) {
+    offset_ += i - begin_;
+    begin_ = i;
   }
 
-  void Add(std::size_t offset, std::size_t length, PclKind kind,
-           std::string meaning) {
-    items_.push_back(PclItem{offset, length, kind, std::move(meaning)});
-  }
-
-  void ParseText() {
-    std::size_t start = pos_;
-    std::string meaning = "text \"";
-    while (pos_ < input_.size() && pos_ - start < kPclBytesPerLine &&
-           IsPrintable(At(pos_))) {
-      char c = input_[pos_++];
-      if (c == '"' || c == '\\') meaning += '\\';
-      meaning += c;
+  void Decode() {
+    while (begin_ < end_ && Step()) {
     }
-    meaning += '"';
-    Add(start, pos_ - start, PclKind::kText, std::move(meaning));
   }
 
-  void ParseBinary() {
-    std::size_t start = pos_;
-    while (pos_ < input_.size() && pos_ - start < kPclBytesPerLine) {
-      unsigned char c = At(pos_);
+  // Decodes one unit at begin_; false when it needs more input.
+  bool Step() {
+    switch (state_) {
+      case State::kPairs:
+        return StepPair(begin_, begin_, false);
+      case State::kData:
+        return StepData();
+      case State::kTop:
+        break;
+    }
+    unsigned char c = At(begin_);
+    if (c == kEsc) return StepEscape();
+    if (const char* text = ControlText(c)) {
+      Emit(begin_, begin_ + 1, PclKind::kControl, text);
+      ConsumeTo(begin_ + 1);
+      return true;
+    }
+    if (IsPrintable(c)) return StepText();
+    return StepBinary();
+  }
+
+  bool StepText() {
+    std::size_t i = begin_;
+    std::size_t last = std::min(end_, begin_ + kPclBytesPerLine);
+    while (i < last && IsPrintable(At(i))) ++i;
+    if (i == end_ && i - begin_ < kPclBytesPerLine && !eof_) return false;
+    meaning_.assign("text \"");
+    for (std::size_t j = begin_; j < i; ++j) {
+      char c = window_[j];
+      if (c == '"' || c == '\\') meaning_ += '\\';
+      meaning_ += c;
+    }
+    meaning_ += '"';
+    Emit(begin_, i, PclKind::kText, meaning_);
+    ConsumeTo(i);
+    return true;
+  }
+
+  bool StepBinary() {
+    std::size_t i = begin_;
+    std::size_t last = std::min(end_, begin_ + kPclBytesPerLine);
+    while (i < last) {
+      unsigned char c = At(i);
       if (c == kEsc || IsPrintable(c) || ControlText(c) != nullptr) break;
-      ++pos_;
+      ++i;
     }
-    Add(start, pos_ - start, PclKind::kBinary, "binary");
+    if (i == end_ && i - begin_ < kPclBytesPerLine && !eof_) return false;
+    Emit(begin_, i, PclKind::kBinary, "binary");
+    ConsumeTo(i);
+    return true;
   }
 
-  void ParseEscape() {
-    std::size_t start = pos_;
-    if (start + 1 >= input_.size()) {
-      Add(start, 1, PclKind::kIncomplete, "ESC (truncated)");
-      pos_ = input_.size();
-      return;
+  bool StepEscape() {
+    std::size_t start = begin_;
+    std::size_t avail = end_ - start;
+    if (avail < 2) {
+      if (!eof_) return false;
+      Emit(start, start + 1, PclKind::kIncomplete, "ESC (truncated)");
+      ConsumeTo(start + 1);
+      return true;
     }
     unsigned char c = At(start + 1);
     if (c >= 0x30 && c <= 0x7E) {
-      std::string meaning = "ESC ";
-      meaning += static_cast<char>(c);
+      meaning_.assign("ESC ");
+      meaning_ += static_cast<char>(c);
       for (const TwoCharacterName& name : kTwoCharacterNames) {
         if (name.character == static_cast<char>(c)) {
-          meaning += " - ";
-          meaning += name.text;
+          meaning_ += " - ";
+          meaning_ += name.text;
         }
       }
-      Add(start, 2, PclKind::kCommand, std::move(meaning));
-      pos_ = start + 2;
-      return;
+      Emit(start, start + 2, PclKind::kCommand, meaning_);
+      ConsumeTo(start + 2);
+      return true;
     }
     if (!IsParameterized(c)) {
       // The printer drops such an escape; what follows it is read afresh.
-      Add(start, 1, PclKind::kIncomplete, "ESC (incomplete)");
-      pos_ = start + 1;
-      return;
+      Emit(start, start + 1, PclKind::kIncomplete, "ESC (incomplete)");
+      ConsumeTo(start + 1);
+      return true;
     }
-    ParseParameterized(start, static_cast<char>(c));
+    if (avail < 3 && !eof_) return false;
+    parameterized_ = static_cast<char>(c);
+    group_ = avail >= 3 && IsGroup(At(start + 2))
+                 ? static_cast<char>(At(start + 2))
+                 : 0;
+    return StepPair(start, start + (group_ != 0 ? 3 : 2), true);
   }
 
-  void ParseParameterized(std::size_t start, char parameterized) {
-    std::size_t pos = start + 2;
-    char group = 0;
-    if (pos < input_.size() && IsGroup(At(pos))) {
-      group = static_cast<char>(At(pos));
-      ++pos;
+  // Reads the value field at `from`, resuming an earlier scan of it; false
+  // when the window ends before the value and the byte after it.
+  bool ScanValue(std::size_t from, Value& value, std::size_t& after) {
+    ValueScan& s = scan_;
+    if (s.start != OffsetOf(from)) {
+      s = ValueScan();
+      s.start = OffsetOf(from);
     }
-    std::string prefix = "ESC ";
-    prefix += parameterized;
-    if (group != 0) prefix += group;
-
-    std::size_t item_start = start;
-    std::size_t last_command = SIZE_MAX;  // index in items_
-    bool last_combines = false;
-    while (true) {
-      Value value = ReadValue(input_, pos);
-      bool first = item_start == start;
-      if (pos >= input_.size() ||
-          !(IsCombining(At(pos)) || IsTerminating(At(pos)))) {
-        const char* why =
-            pos >= input_.size() ? " (truncated)" : " (incomplete)";
-        if (first || !value.text.empty()) {
-          Add(item_start, pos - item_start, PclKind::kIncomplete,
-              prefix + std::string(value.text) + why);
-        } else if (last_combines && last_command != SIZE_MAX) {
-          // The last pair asked for another one that never came.
-          items_[last_command].meaning += " (unterminated)";
-        }
+    std::size_t i = from + s.length;
+    while (!s.done) {
+      if (s.length == max_value_) {
+        s.done = true;
         break;
       }
-      unsigned char raw = At(pos++);
-      bool combines = IsCombining(raw);
-      char parameter = static_cast<char>(combines ? raw - 0x20 : raw);
-      std::string meaning = prefix + std::string(value.text) + parameter;
-      const DataCommand* data =
-          FindDataCommand(parameterized, group, parameter);
-      std::size_t data_bytes = 0;
-      std::size_t data_present = 0;
-      if (data != nullptr) {
-        data_bytes = value.negative ? 0 : static_cast<std::size_t>(value.whole);
-        data_present = std::min(data_bytes, input_.size() - pos);
-        meaning += " - ";
-        meaning += data->text;
-        meaning += ", " + std::to_string(data_bytes) + " bytes";
-        if (data_present < data_bytes) {
-          meaning +=
-              " (truncated: " + std::to_string(data_present) + " present)";
+      if (i == end_) {
+        if (!eof_) return false;
+        s.done = true;
+        break;
+      }
+      unsigned char c = At(i);
+      if (s.phase == 0) {
+        s.phase = 1;
+        s.digits_begin = s.length;
+        if (IsSign(c)) {
+          s.negative = c == '-';
+          ++s.length;
+          ++i;
+          s.digits_begin = s.length;
         }
+        continue;
+      }
+      if (IsDigit(c)) {
+        if (s.phase == 1) {
+          unsigned digit = c - '0';
+          if (s.whole > (UINT64_MAX - digit) / 10) {
+            s.whole = UINT64_MAX;
+            s.overflow = true;
+          } else if (!s.overflow) {
+            s.whole = s.whole * 10 + digit;
+          }
+          ++s.digits_length;
+        } else if (c != '0') {
+          s.integral = false;
+        }
+      } else if (c == '.' && s.phase == 1) {
+        s.phase = 2;
       } else {
-        std::string text = CommandText(parameterized, group, parameter, value);
-        if (!text.empty()) meaning += " - " + text;
+        s.done = true;
+        break;
       }
-      Add(item_start, pos - item_start, PclKind::kCommand, std::move(meaning));
-      last_command = items_.size() - 1;
-      last_combines = combines;
-      for (std::size_t done = 0; done < data_present;) {
-        std::size_t chunk = std::min(kPclBytesPerLine, data_present - done);
-        Add(pos + done, chunk, PclKind::kData, "data");
-        done += chunk;
-      }
-      pos += data_present;
-      if (!combines) break;
-      if (data_present < data_bytes) break;  // the input has ended
-      item_start = pos;
+      ++s.length;
+      ++i;
     }
-    pos_ = pos;
+    if (i == end_ && !eof_) return false;
+    value.text = Bytes(from, i);
+    value.negative = s.negative;
+    value.whole = s.whole;
+    value.overflow = s.overflow;
+    value.integral = s.integral;
+    value.digits = value.text.substr(s.digits_begin, s.digits_length);
+    after = i;
+    return true;
   }
 
-  std::string_view input_;
-  std::size_t pos_ = 0;
-  std::vector<PclItem> items_;
+  // Decodes one pair whose line starts at `unit` and whose value starts at
+  // `from`; `first` for the pair that follows ESC and its characters.
+  bool StepPair(std::size_t unit, std::size_t from, bool first) {
+    Value value;
+    std::size_t pos = 0;
+    if (!ScanValue(from, value, pos)) return false;
+    meaning_.assign("ESC ");
+    meaning_ += parameterized_;
+    if (group_ != 0) meaning_ += group_;
+    if (pos == end_ || !(IsCombining(At(pos)) || IsTerminating(At(pos)))) {
+      if (first || !value.text.empty()) {
+        meaning_ += value.text;
+        meaning_ += pos == end_ ? " (truncated)" : " (incomplete)";
+        Emit(unit, pos, PclKind::kIncomplete, meaning_);
+      }
+      // Otherwise the line before says that this pair never came.
+      ConsumeTo(pos);
+      state_ = State::kTop;
+      return true;
+    }
+    unsigned char raw = At(pos);
+    std::size_t end = pos + 1;
+    bool combines = IsCombining(raw);
+    char parameter = static_cast<char>(combines ? raw - 0x20 : raw);
+    meaning_ += value.text;
+    meaning_ += parameter;
+    const DataCommand* data =
+        FindDataCommand(parameterized_, group_, parameter);
+    if (data == nullptr) {
+      if (combines && end == end_ && !eof_) return false;
+      AppendCommandText(meaning_, parameterized_, group_, parameter, value);
+      if (combines && (end == end_ || !StartsPair(At(end)))) {
+        meaning_ += " (unterminated)";
+      }
+      Emit(unit, end, PclKind::kCommand, meaning_);
+      ConsumeTo(end);
+      state_ = combines ? State::kPairs : State::kTop;
+      return true;
+    }
+
+    std::uint64_t count = value.negative ? 0 : value.whole;
+    std::size_t avail = end_ - end;
+    std::size_t after = combines ? 1 : 0;
+    bool held;
+    if (count <= data_hold_ - after) {
+      if (avail < count + after && !eof_) return false;
+      held = true;
+    } else {
+      if (avail < data_hold_ && !eof_) return false;
+      held = avail < data_hold_;
+    }
+    meaning_ += " - ";
+    meaning_ += data->text;
+    meaning_ += ", ";
+    meaning_ += CountText(value);
+    meaning_ += " bytes";
+    if (!held) {
+      Emit(unit, end, PclKind::kCommand, meaning_);
+      ConsumeTo(end);
+      state_ = State::kData;
+      data_left_ = count;
+      data_present_ = 0;
+      data_combines_ = combines;
+      return true;
+    }
+    std::size_t present =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, avail));
+    if (present < count) {
+      meaning_ += " (truncated: ";
+      meaning_ += std::to_string(present);
+      meaning_ += " present)";
+    } else if (combines &&
+               (end + present == end_ || !StartsPair(At(end + present)))) {
+      meaning_ += " (unterminated)";
+    }
+    Emit(unit, end, PclKind::kCommand, meaning_);
+    for (std::size_t done = 0; done < present;) {
+      std::size_t chunk = std::min(kPclBytesPerLine, present - done);
+      Emit(end + done, end + done + chunk, PclKind::kData, "data");
+      done += chunk;
+    }
+    ConsumeTo(end + present);
+    state_ = combines && present == count ? State::kPairs : State::kTop;
+    return true;
+  }
+
+  // One line of the data of a command whose line has gone out. The line
+  // waits for the byte after it, so that the last one is known as such.
+  bool StepData() {
+    std::size_t avail = end_ - begin_;
+    std::size_t chunk = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kPclBytesPerLine, data_left_));
+    if (avail <= chunk && !eof_) return false;
+    std::size_t n = std::min(chunk, avail);
+    data_left_ -= n;
+    data_present_ += n;
+    meaning_.assign("data");
+    bool ended = n == avail;  // at the end of the input
+    if (data_left_ > 0 && ended) {
+      meaning_ += " (truncated: ";
+      meaning_ += std::to_string(data_present_);
+      meaning_ += " present)";
+    } else if (data_left_ == 0 && data_combines_ &&
+               (ended || !StartsPair(At(begin_ + n)))) {
+      meaning_ += " (unterminated)";
+    }
+    Emit(begin_, begin_ + n, PclKind::kData, meaning_);
+    ConsumeTo(begin_ + n);
+    if (data_left_ == 0) {
+      state_ = data_combines_ ? State::kPairs : State::kTop;
+    } else if (ended) {
+      state_ = State::kTop;
+    }
+    return true;
+  }
+
+  PclSink& sink_;
+  const std::size_t max_value_;
+  const std::size_t data_hold_;
+  const std::size_t capacity_;
+  std::unique_ptr<char[]> window_;
+  std::size_t begin_ = 0;     // the first byte not yet decoded
+  std::size_t end_ = 0;       // the end of the bytes in the window
+  std::uint64_t offset_ = 0;  // the stream offset of window_[begin_]
+  bool eof_ = false;
+  State state_ = State::kTop;
+  char parameterized_ = 0;  // of the escape being decoded
+  char group_ = 0;
+  std::uint64_t data_left_ = 0;
+  std::uint64_t data_present_ = 0;
+  bool data_combines_ = false;
+  ValueScan scan_;
+  std::string meaning_;
+};
+
+PclDecoder::PclDecoder(PclSink& sink, PclLimits limits)
+    : impl_(std::make_unique<Impl>(sink, limits)) {}
+PclDecoder::~PclDecoder() = default;
+void PclDecoder::Feed(std::string_view bytes) { impl_->Feed(bytes); }
+void PclDecoder::Finish() { impl_->Finish(); }
+
+namespace {
+
+constexpr std::size_t kWriteBuffer = std::size_t{1} << 17;
+constexpr char kHex[] = "0123456789ABCDEF";
+// Offset, blanks, hex column, blanks: the part of a line before the meaning.
+constexpr std::size_t kHexWidth = kPclBytesPerLine * 3 - 1;
+constexpr std::size_t kPrefixWidth = 8 + 2 + kHexWidth + 2;
+
+}  // namespace
+
+PclDumpWriter::PclDumpWriter(WriteFunction write)
+    : write_(std::move(write)), buffer_(new char[kWriteBuffer]) {}
+
+PclDumpWriter::~PclDumpWriter() = default;
+
+bool PclDumpWriter::Flush() {
+  if (used_ > 0 && !failed_) {
+    if (!write_(std::string_view(buffer_.get(), used_))) {
+      failed_ = true;
+      error_ = errno;
+    }
+  }
+  used_ = 0;
+  return !failed_;
+}
+
+char* PclDumpWriter::Room(std::size_t size) {
+  if (kWriteBuffer - used_ < size) Flush();
+  return buffer_.get() + used_;
+}
+
+void PclDumpWriter::Append(std::string_view text) {
+  while (!text.empty()) {
+    if (used_ == kWriteBuffer) Flush();
+    std::size_t n = std::min(kWriteBuffer - used_, text.size());
+    std::memcpy(buffer_.get() + used_, text.data(), n);
+    used_ += n;
+    text.remove_prefix(n);
+  }
+}
+
+void PclDumpWriter::Item(std::uint64_t offset, std::string_view bytes, PclKind,
+                         std::string_view meaning) {
+  if (bytes.size() <= kPclBytesPerLine && offset <= 0xFFFFFFFFu &&
+      meaning.size() < kWriteBuffer / 2) {
+    // The common line: eight offset digits and a hex column of fixed width.
+    char* p = Room(kPrefixWidth + meaning.size() + 1);
+    for (int i = 7; i >= 0; --i) {
+      p[i] = kHex[offset & 0x0F];
+      offset >>= 4;
+    }
+    std::memset(p + 8, ' ', kPrefixWidth - 8);
+    char* hex = p + 10;
+    for (unsigned char c : bytes) {
+      hex[0] = kHex[c >> 4];
+      hex[1] = kHex[c & 0x0F];
+      hex += 3;
+    }
+    std::memcpy(p + kPrefixWidth, meaning.data(), meaning.size());
+    p[kPrefixWidth + meaning.size()] = '\n';
+    used_ += kPrefixWidth + meaning.size() + 1;
+    return;
+  }
+  char head[24];
+  int length = std::snprintf(head, sizeof head, "%08llX  ",
+                             static_cast<unsigned long long>(offset));
+  Append(std::string_view(head, static_cast<std::size_t>(length)));
+  std::size_t width = 0;
+  char pair[3] = {' ', ' ', ' '};
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    pair[1] = kHex[c >> 4];
+    pair[2] = kHex[c & 0x0F];
+    // The first byte has no blank before it.
+    Append(i == 0 ? std::string_view(pair + 1, 2) : std::string_view(pair, 3));
+    width += i == 0 ? 2 : 3;
+  }
+  for (; width < kHexWidth; ++width) Append(" ");
+  Append("  ");
+  Append(meaning);
+  Append("\n");
+}
+
+namespace {
+
+class ItemCollector : public PclSink {
+ public:
+  void Item(std::uint64_t offset, std::string_view bytes, PclKind kind,
+            std::string_view meaning) override {
+    items.push_back(PclItem{static_cast<std::size_t>(offset), bytes.size(),
+                            kind, std::string(meaning)});
+  }
+  std::vector<PclItem> items;
 };
 
 }  // namespace
 
 std::vector<PclItem> ParsePcl(std::string_view input) {
-  return Parser(input).Run();
+  ItemCollector collector;
+  PclDecoder decoder(collector);
+  decoder.Feed(input);
+  decoder.Finish();
+  return std::move(collector.items);
 }
 
 std::string FormatPclItem(std::string_view input, const PclItem& item) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  char offset[24];
-  std::snprintf(offset, sizeof offset, "%08zX", item.offset);
-  std::string line = offset;
-  line += "  ";
-  std::size_t hex_start = line.size();
-  for (std::size_t i = 0; i < item.length; ++i) {
-    unsigned char c = static_cast<unsigned char>(input[item.offset + i]);
-    if (i > 0) line += ' ';
-    line += kHex[c >> 4];
-    line += kHex[c & 0x0F];
-  }
-  constexpr std::size_t kHexWidth = kPclBytesPerLine * 3 - 1;
-  if (line.size() - hex_start < kHexWidth) {
-    line.append(kHexWidth - (line.size() - hex_start), ' ');
-  }
-  line += "  ";
-  line += item.meaning;
-  line += '\n';
+  std::string line;
+  PclDumpWriter writer([&line](std::string_view text) {
+    line += text;
+    return true;
+  });
+  writer.Item(item.offset, input.substr(item.offset, item.length), item.kind,
+              item.meaning);
+  writer.Flush();
   return line;
 }
 
 std::string DumpPcl(std::string_view input) {
   std::string out;
-  for (const PclItem& item : ParsePcl(input)) {
-    out += FormatPclItem(input, item);
-  }
+  PclDumpWriter writer([&out](std::string_view text) {
+    out += text;
+    return true;
+  });
+  PclDecoder decoder(writer);
+  decoder.Feed(input);
+  decoder.Finish();
+  writer.Flush();
   return out;
 }
 

@@ -1,9 +1,14 @@
 // A decoder for PCL printer bytes: splits a byte stream into commands,
-// control codes, text and data, and names what each one does.
+// control codes, text and data, and names what each one does. It reads the
+// stream in pieces and keeps only a bounded window of it, so that a print
+// job of any length is decoded in fixed memory.
 #ifndef TEV_EXAMPLES_SUPPORT_PCL_PARSER_H_
 #define TEV_EXAMPLES_SUPPORT_PCL_PARSER_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,15 +38,91 @@ struct PclItem {
 // bytes, so that their hex column keeps its width.
 inline constexpr std::size_t kPclBytesPerLine = 8;
 
+// How much of the stream the decoder holds at most.
+struct PclLimits {
+  // Characters of one value field (sign, digits, point). A longer field is
+  // cut here: the escape so far is incomplete, and decoding goes on with
+  // the character after the limit.
+  std::size_t max_value = 65536;
+  // Data bytes that a data-carrying command's line waits for. When the
+  // count and the data present both pass it, the command's line goes out
+  // before its data is read, and its end notes (truncated, unterminated)
+  // go on its last data line instead.
+  std::size_t data_hold = std::size_t{1} << 20;
+};
+
+// Receives the decoded items in order. `bytes` and `meaning` are valid only
+// during the call.
+class PclSink {
+ public:
+  virtual void Item(std::uint64_t offset, std::string_view bytes, PclKind kind,
+                    std::string_view meaning) = 0;
+
+ protected:
+  ~PclSink() = default;
+};
+
+// Decodes a stream given in pieces of any size: Feed each piece in order,
+// then Finish at the end of the input. Items go to the sink as soon as the
+// bytes that decide them are in.
+class PclDecoder {
+ public:
+  explicit PclDecoder(PclSink& sink, PclLimits limits = {});
+  ~PclDecoder();
+  PclDecoder(const PclDecoder&) = delete;
+  PclDecoder& operator=(const PclDecoder&) = delete;
+
+  void Feed(std::string_view bytes);
+  void Finish();
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Writes items as dump lines: the offset as 8 upper-case hex digits (more
+// when the offset needs them), two blanks, the bytes in upper-case hex
+// separated by single blanks and padded with blanks to the width of
+// kPclBytesPerLine bytes, two blanks, the meaning, LF. Lines collect in a
+// fixed buffer that goes to `write` whenever it fills and on Flush; after
+// the first failed write nothing more is written.
+class PclDumpWriter : public PclSink {
+ public:
+  // Returns false with errno set when the bytes could not be written.
+  using WriteFunction = std::function<bool(std::string_view)>;
+
+  explicit PclDumpWriter(WriteFunction write);
+  ~PclDumpWriter();
+  PclDumpWriter(const PclDumpWriter&) = delete;
+  PclDumpWriter& operator=(const PclDumpWriter&) = delete;
+
+  void Item(std::uint64_t offset, std::string_view bytes, PclKind kind,
+            std::string_view meaning) override;
+
+  // Writes what the buffer holds; false once a write has failed.
+  bool Flush();
+  bool failed() const { return failed_; }
+  // The errno of the failed write.
+  int error() const { return error_; }
+
+ private:
+  char* Room(std::size_t size);
+  void Append(std::string_view text);
+
+  WriteFunction write_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+  int error_ = 0;
+};
+
+// The items of a whole input.
 std::vector<PclItem> ParsePcl(std::string_view input);
 
-// One dump line: the offset as 8 upper-case hex digits (more when the
-// offset needs them), two blanks, the bytes in upper-case hex separated by
-// single blanks and padded with blanks to the width of kPclBytesPerLine
-// bytes, two blanks, the meaning, LF.
+// One dump line for an item of `input`.
 std::string FormatPclItem(std::string_view input, const PclItem& item);
 
-// The whole dump of `input`: FormatPclItem for every item of ParsePcl.
+// The whole dump of `input`.
 std::string DumpPcl(std::string_view input);
 
 }  // namespace tev

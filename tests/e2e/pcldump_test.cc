@@ -1,6 +1,12 @@
 // pcldump as a user runs it: from a file, from standard input, and the
 // failures it reports.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "tests/support/run_process.h"
 
@@ -139,6 +145,69 @@ TEST(Pcldump, DecodesWhatTevSentToAFilePort) {
     EXPECT_EQ(dump.status, 0);
     EXPECT_EQ(dump.out, c.dump) << c.variable;
   }
+}
+
+TEST(Pcldump, ShowsWhatItReadBeforeAReadFails) {
+  // An input that fails at once.
+  auto at_once = RunProcess("pcldump", {"/proc/self/mem"}, WithNullInput());
+  EXPECT_EQ(at_once.status, 1);
+  EXPECT_EQ(at_once.out, "");
+  EXPECT_EQ(at_once.err, "pcldump: /proc/self/mem: Input/output error\n");
+
+  // A socket whose peer resets it after a reset command and half an
+  // escape: the command is shown, the half escape is not taken for the end
+  // of the input.
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  int peer = sockets[0];
+  int input = sockets[1];
+  // Unread bytes at the peer make its close a reset.
+  ASSERT_EQ(write(input, "x", 1), 1);
+  ASSERT_EQ(write(peer, "\x1b\x45\x1b&l1", 6), 6);
+  close(peer);
+  auto reset =
+      RunProcess("/bin/sh", {"-c", "exec \"$0\" <&" + std::to_string(input),
+                             testing::BuiltTool("pcldump")});
+  close(input);
+  EXPECT_EQ(reset.status, 1);
+  EXPECT_EQ(reset.out,
+            "00000000  1B 45                    ESC E - printer reset\n");
+  EXPECT_EQ(reset.err, "pcldump: standard input: Connection reset by peer\n");
+}
+
+TEST(Pcldump, StopsAtTheFirstWriteThatFails) {
+  // An endless input: only the failed write ends the run.
+  auto result = RunProcess("/bin/sh", {"-c", "exec \"$0\" /dev/zero >/dev/full",
+                                       testing::BuiltTool("pcldump")});
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "pcldump: standard output: No space left on device\n");
+}
+
+TEST(Pcldump, TakesEveryByteAfterAnEndlessCountAsData) {
+  // More data than pcldump holds: the command's line goes out before its
+  // data, and the end of the input shows on the last data line.
+  TempDir dir;
+  std::string job = "\x1b*b99999999999999999999W";
+  std::string data(1536 * 1024 + 3, 'A');
+  std::copy_n("\x1b\x45\r\n", 4, data.begin() + 8);
+  testing::WriteFileBytes(dir.File("job.prn"), job + data);
+  auto result = RunProcess("pcldump", {dir.File("job.prn")}, WithNullInput());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  std::string first_lines =
+      "00000000  1B 2A 62 39 39 39 39 39 39 39 39 39 39 39 39 39 39 39 39 39 "
+      "39 39 39 57  ESC *b99999999999999999999W - raster data, "
+      "99999999999999999999 bytes\n"
+      "00000018  41 41 41 41 41 41 41 41  data\n"
+      "00000020  1B 45 0D 0A 41 41 41 41  data\n";
+  std::string last_line =
+      "00180018  41 41 41                 data (truncated: 1572867 present)\n";
+  EXPECT_EQ(result.out.substr(0, first_lines.size()), first_lines);
+  ASSERT_GE(result.out.size(), last_line.size());
+  EXPECT_EQ(result.out.substr(result.out.size() - last_line.size()), last_line);
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'),
+            1 + 196608 + 1);
 }
 
 }  // namespace

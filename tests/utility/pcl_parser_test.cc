@@ -218,7 +218,8 @@ TEST(PclParser, ShowsTheBytesThatADataCommandCountsAsData) {
   EXPECT_EQ(
       Meanings(std::string("\x1b*b99999999999999999999W\x01\x02")),
       (std::vector<std::string>{"ESC *b99999999999999999999W - raster data, "
-                                "1000000000000000 bytes (truncated: 2 present)",
+                                "99999999999999999999 bytes (truncated: 2 "
+                                "present)",
                                 "data"}));
 }
 
@@ -285,6 +286,136 @@ TEST(PclParser, LetsALongEscapeWidenItsHexColumn) {
   EXPECT_EQ(DumpPcl("\x1b(s123456789H"),
             "00000000  1B 28 73 31 32 33 34 35 36 37 38 39 48  ESC "
             "(s123456789H - pitch 123456789 cpi\n");
+}
+
+TEST(PclParser, ShowsAHugeCountAsWrittenAndTakesTheRestAsData) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> meanings;
+  } cases[] = {
+      // Beyond any count the decoder can hold: every byte after it is data.
+      {"\x1b*b99999999999999999999999999W\x1b"
+       "E\r\n",
+       {"ESC *b99999999999999999999999999W - raster data, "
+        "99999999999999999999999999 bytes (truncated: 4 present)",
+        "data"}},
+      {"\x1b*b18446744073709551616.9W",
+       {"ESC *b18446744073709551616.9W - raster data, 18446744073709551616 "
+        "bytes (truncated: 0 present)"}},
+      {"\x1b(s0018446744073709551615W\x01",
+       {"ESC (s0018446744073709551615W - character data, "
+        "18446744073709551615 bytes (truncated: 1 present)",
+        "data"}},
+      {"\x1b*b002W\x01\x02", {"ESC *b002W - raster data, 2 bytes", "data"}},
+      // A value that wraps around to a named one is still not that one.
+      {"\x1b%18446744073709539271X", {"ESC %18446744073709539271X"}},
+      {"\x1b&l18446744073709551617O",
+       {"ESC &l18446744073709551617O - orientation 18446744073709551617"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Meanings(c.bytes), c.meanings) << c.bytes.substr(1);
+  }
+}
+
+TEST(PclParser, CutsAValueFieldAtItsLimit) {
+  // The longest value field is read whole; one character more ends the
+  // escape, and the rest of the digits are text.
+  std::string longest(PclLimits().max_value, '7');
+  std::vector<std::string> whole = Meanings("\x1b&l" + longest + "C");
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(whole[0],
+            "ESC &l" + longest + "C - vertical motion index " + longest);
+  EXPECT_EQ(Meanings("\x1b&l" + longest + "12C"),
+            (std::vector<std::string>{"ESC &l" + longest + " (incomplete)",
+                                      "text \"12C\""}));
+}
+
+// Decodes `input` fed in the given pieces.
+std::string DumpInPieces(std::string_view input,
+                         const std::vector<std::size_t>& cuts,
+                         PclLimits limits) {
+  std::string out;
+  PclDumpWriter writer([&out](std::string_view text) {
+    out += text;
+    return true;
+  });
+  PclDecoder decoder(writer, limits);
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    decoder.Feed(input.substr(from, cut - from));
+    from = cut;
+  }
+  decoder.Feed(input.substr(from));
+  decoder.Finish();
+  writer.Flush();
+  return out;
+}
+
+TEST(PclParser, DumpsTheSameWhereverThePiecesOfTheInputEnd) {
+  // Every kind of unit, with data and values that pass the small limits
+  // below: those make the decoder refill, wait and stream at every turn.
+  std::string input =
+      "\x1b"
+      "E\r\nSay \"hi\\\" now\x80\x81\xff\x01\x0e!\x1b&l1o2H\x1b&l0o26a1H"
+      "\x1b(s16.67H\x1b%-12345X\x1b*b10W\x1b"
+      "E\r\n\x00\xff\x0c\x01\x02\x03\x1b*b2m3W\x01\x02\x03"
+      "A\x1b&p2xABX\x1b(s0W\x1b)s-3WAB\x1b&p20x0123456789abcdefghij\r"
+      "\x1b*b30W0123456789abcdefghij0123456789\x1b(s123456789H\x1b&l1o\r"
+      "\x1b&l1o2\r\x1b\x1b\x1b \x1b&_\x1b*x`\x1b*b4W\x01\x02"s;
+  const PclLimits small{4, 16};
+  for (PclLimits limits : {PclLimits(), small}) {
+    std::string whole = DumpInPieces(input, {}, limits);
+    for (std::size_t cut = 0; cut <= input.size(); ++cut) {
+      ASSERT_EQ(DumpInPieces(input, {cut}, limits), whole) << "cut " << cut;
+    }
+    std::vector<std::size_t> every;
+    for (std::size_t cut = 1; cut < input.size(); ++cut) every.push_back(cut);
+    EXPECT_EQ(DumpInPieces(input, every, limits), whole);
+  }
+  EXPECT_EQ(DumpInPieces(input, {}, PclLimits()), DumpPcl(input));
+}
+
+TEST(PclParser, StreamsDataLongerThanItHoldsWithTheEndNotesOnItsLastLine) {
+  const PclLimits small{4, 16};
+  struct Case {
+    std::string bytes;
+    std::string dump;
+  } cases[] = {
+      // The data and what follows it fit: the notes go on the command.
+      {"\x1b*b40W0123456789",
+       "00000000  1B 2A 62 34 30 57        ESC *b40W - raster data, 40 bytes "
+       "(truncated: 10 present)\n"
+       "00000006  30 31 32 33 34 35 36 37  data\n"
+       "0000000E  38 39                    data\n"},
+      // More data than the decoder holds: its line goes out first.
+      {"\x1b*b40W0123456789abcdefghi",
+       "00000000  1B 2A 62 34 30 57        ESC *b40W - raster data, 40 bytes\n"
+       "00000006  30 31 32 33 34 35 36 37  data\n"
+       "0000000E  38 39 61 62 63 64 65 66  data\n"
+       "00000016  67 68 69                 data (truncated: 19 present)\n"},
+      {"\x1b&p17x0123456789abcdefg\r",
+       "00000000  1B 26 70 31 37 78        ESC &p17X - transparent data, 17 "
+       "bytes\n"
+       "00000006  30 31 32 33 34 35 36 37  data\n"
+       "0000000E  38 39 61 62 63 64 65 66  data\n"
+       "00000016  67                       data (unterminated)\n"
+       "00000017  0D                       CR - carriage return\n"},
+      {"\x1b&p17x0123456789abcdefg1X",
+       "00000000  1B 26 70 31 37 78        ESC &p17X - transparent data, 17 "
+       "bytes\n"
+       "00000006  30 31 32 33 34 35 36 37  data\n"
+       "0000000E  38 39 61 62 63 64 65 66  data\n"
+       "00000016  67                       data\n"
+       "00000017  31 58                    ESC &p1X - transparent data, 1 "
+       "bytes (truncated: 0 present)\n"},
+      // A value longer than the limit ends its escape.
+      {"\x1b(s12345H",
+       "00000000  1B 28 73 31 32 33 34     ESC (s1234 (incomplete)\n"
+       "00000007  35 48                    text \"5H\"\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DumpInPieces(c.bytes, {}, small), c.dump) << c.bytes.substr(1);
+  }
 }
 
 }  // namespace
