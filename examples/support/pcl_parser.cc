@@ -293,19 +293,25 @@ class PclDecoder::Impl {
         // the value, the parameter, the data it holds and the byte after.
         capacity_(std::max(3 + max_value_ + 1 + data_hold_ + 1,
                            2 * kPclBytesPerLine)),
-        window_(new char[capacity_]) {}
+        window_() {}
 
   void Feed(std::string_view bytes) {
     while (!bytes.empty()) {
       if (begin_ == end_) {
         begin_ = end_ = 0;
-      } else if (capacity_ - end_ < bytes.size() && begin_ > 0) {
-        std::memmove(window_.get(), window_.get() + begin_, end_ - begin_);
+      } else if (window_.size() - end_ < bytes.size() && begin_ > 0) {
+        std::memmove(window_.data(), window_.data() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
       }
-      std::size_t n = std::min(capacity_ - end_, bytes.size());
-      std::memcpy(window_.get() + end_, bytes.data(), n);
+      if (window_.size() - end_ < bytes.size() && window_.size() < capacity_) {
+        // The window grows to what the input needs, up to its capacity.
+        window_.resize(std::min(
+            capacity_, std::max({2 * window_.size(), end_ + bytes.size(),
+                                 std::size_t{4096}})));
+      }
+      std::size_t n = std::min(window_.size() - end_, bytes.size());
+      std::memcpy(window_.data() + end_, bytes.data(), n);
       end_ += n;
       bytes.remove_prefix(n);
       Decode();
@@ -345,7 +351,7 @@ class PclDecoder::Impl {
   }
   std::uint64_t OffsetOf(std::size_t i) const { return offset_ + (i - begin_); }
   std::string_view Bytes(std::size_t from, std::size_t to) const {
-    return std::string_view(window_.get() + from, to - from);
+    return std::string_view(window_.data() + from, to - from);
   }
   void Emit(std::size_t from, std::size_t to, PclKind kind,
             std::string_view meaning) {
@@ -634,7 +640,7 @@ class PclDecoder::Impl {
   const std::size_t max_value_;
   const std::size_t data_hold_;
   const std::size_t capacity_;
-  std::unique_ptr<char[]> window_;
+  std::vector<char> window_;
   std::size_t begin_ = 0;     // the first byte not yet decoded
   std::size_t end_ = 0;       // the end of the bytes in the window
   std::uint64_t offset_ = 0;  // the stream offset of window_[begin_]
@@ -665,14 +671,13 @@ constexpr std::size_t kPrefixWidth = 8 + 2 + kHexWidth + 2;
 
 }  // namespace
 
-PclDumpWriter::PclDumpWriter(WriteFunction write)
-    : write_(std::move(write)), buffer_(new char[kWriteBuffer]) {}
+PclDumpWriter::PclDumpWriter(WriteFunction write) : write_(std::move(write)) {}
 
 PclDumpWriter::~PclDumpWriter() = default;
 
 bool PclDumpWriter::Flush() {
   if (used_ > 0 && !failed_) {
-    if (!write_(std::string_view(buffer_.get(), used_))) {
+    if (!write_(std::string_view(buffer_.data(), used_))) {
       failed_ = true;
       error_ = errno;
     }
@@ -683,14 +688,19 @@ bool PclDumpWriter::Flush() {
 
 char* PclDumpWriter::Room(std::size_t size) {
   if (kWriteBuffer - used_ < size) Flush();
-  return buffer_.get() + used_;
+  if (buffer_.size() - used_ < size) {
+    // The buffer grows to what the lines need, up to kWriteBuffer.
+    buffer_.resize(std::min(
+        kWriteBuffer,
+        std::max({2 * buffer_.size(), used_ + size, std::size_t{4096}})));
+  }
+  return buffer_.data() + used_;
 }
 
 void PclDumpWriter::Append(std::string_view text) {
   while (!text.empty()) {
-    if (used_ == kWriteBuffer) Flush();
-    std::size_t n = std::min(kWriteBuffer - used_, text.size());
-    std::memcpy(buffer_.get() + used_, text.data(), n);
+    std::size_t n = std::min(kWriteBuffer, text.size());
+    std::memcpy(Room(n), text.data(), n);
     used_ += n;
     text.remove_prefix(n);
   }

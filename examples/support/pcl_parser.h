@@ -110,7 +110,7 @@ class PclDumpWriter : public PclSink {
   void Append(std::string_view text);
 
   WriteFunction write_;
-  std::unique_ptr<char[]> buffer_;
+  std::vector<char> buffer_;
   std::size_t used_ = 0;
   bool failed_ = false;
   int error_ = 0;
