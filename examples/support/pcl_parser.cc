@@ -564,7 +564,7 @@ class PclDecoder::Impl {
     std::size_t avail = end_ - end;
     std::size_t after = combines ? 1 : 0;
     bool held;
-    if (count <= data_hold_ - after) {
+    if (count < data_hold_) {
       if (avail < count + after && !eof_) return false;
       held = true;
     } else {

@@ -45,7 +45,7 @@ struct PclLimits {
   // the character after the limit.
   std::size_t max_value = 65536;
   // Data bytes that a data-carrying command's line waits for. When the
-  // count and the data present both pass it, the command's line goes out
+  // count and the data present both reach it, the command's line goes out
   // before its data is read, and its end notes (truncated, unterminated)
   // go on its last data line instead.
   std::size_t data_hold = std::size_t{1} << 20;
