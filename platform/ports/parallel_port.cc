@@ -3,8 +3,10 @@
 
 #include <errno.h>
 #include <linux/lp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/sysmacros.h>
+#include <time.h>
 
 #include <cstring>
 
@@ -19,13 +21,44 @@ constexpr unsigned kParallelPrinterMajor = 6;
 constexpr unsigned kUsbMajor = 180;
 constexpr unsigned kUsbPrinterMinors = 16;
 
+// The slice of the wait for a queued transfer, and how long a failing
+// device is watched for the sign that it has gone.
+constexpr int kTransferPollMs = 50;
+constexpr int kGoneWatchMs = 1000;
+
 bool DeviceGone(int err) { return err == ENODEV || err == ENXIO; }
+
+void Pause(int ms) {
+  timespec pause = {0, ms * 1000L * 1000L};
+  nanosleep(&pause, nullptr);
+}
 
 class ParallelDevice : public FdPortDevice {
  public:
   ParallelDevice(UniqueFd fd, PortName port, std::string path)
       : FdPortDevice(std::move(fd), port, std::move(path)),
         watch_(PortTimeouts().fault_hold_ms, PortTimeouts().off_line_hold_ms) {}
+
+  // A line is sent once the printer has it. The USB printer driver answers
+  // a write on a non-blocking descriptor as soon as the transfer is queued,
+  // and cancels a queued transfer when the descriptor is closed: without
+  // this wait the run's last line could be lost while the run ended with
+  // 0.
+  void Write(std::string_view bytes) override {
+    WriteBytes(bytes);
+    AwaitTransfer();
+  }
+
+  // A USB printer unplugged during the run also ends the wait for its
+  // transfer, as a cancelled one, so it is asked once more before the run
+  // can end with 0.
+  void Close() override {
+    if (!failed() && !Controls().PrinterStatus(fd()).ok() && HasGone()) {
+      descriptor().Reset();
+      Fail(kErrorDeviceUnavailable, std::strerror(ENODEV));
+    }
+    FdPortDevice::Close();
+  }
 
  protected:
   // The USB printer driver does not refuse a write while the printer is
@@ -57,6 +90,9 @@ class ParallelDevice : public FdPortDevice {
   }
 
   [[noreturn]] void FailWrite(int err) override {
+    if (!DeviceGone(err) && HasGone()) {
+      Fail(kErrorDeviceUnavailable, std::strerror(err));
+    }
     if (!DeviceGone(err)) {
       ControlReading status = Controls().PrinterStatus(fd());
       if (!status.ok() && DeviceGone(status.err)) {
@@ -72,6 +108,43 @@ class ParallelDevice : public FdPortDevice {
   }
 
  private:
+  // poll shows the device writable once its last transfer is done (the
+  // parallel printer driver writes synchronously and so is writable at
+  // once) and hung up once the printer has gone; a printer that does not
+  // finish is judged by its status lines as a stalled write is.
+  void AwaitTransfer() {
+    const int stall_ms = PortTimeouts().stall_ms;
+    const long long started = MonotonicMs();
+    for (;;) {
+      pollfd wait = {fd(), POLLOUT, 0};
+      int ready = poll(&wait, 1, kTransferPollMs);
+      if (ready < 0 && errno != EINTR) FailWrite(errno);
+      if (ready > 0 && (wait.revents & POLLHUP)) FailWrite(ENODEV);
+      if (ready > 0 && (wait.revents & POLLOUT)) break;
+      long long waited = MonotonicMs() - started;
+      Stalled(waited);
+      if (waited >= stall_ms) {
+        FailTimeout("no byte taken for " + DurationText(stall_ms));
+      }
+    }
+  }
+
+  // A USB printer being removed first fails its calls with EIO and only a
+  // moment later with ENODEV; this waits for that moment.
+  bool HasGone() {
+    const long long until = MonotonicMs() + kGoneWatchMs;
+    for (;;) {
+      pollfd wait = {fd(), POLLOUT, 0};
+      if (poll(&wait, 1, 0) > 0 && (wait.revents & POLLHUP)) return true;
+      ControlReading status = Controls().PrinterStatus(fd());
+      // A driver without status lines tells nothing either way.
+      if (status.ok() || status.err == ENOTTY) return false;
+      if (DeviceGone(status.err)) return true;
+      if (MonotonicMs() >= until) return false;
+      Pause(kTransferPollMs);
+    }
+  }
+
   PrinterStallWatch watch_;
   long long last_reading_ms_ = -1;
 };

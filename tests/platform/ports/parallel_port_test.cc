@@ -176,6 +176,14 @@ TEST(ParallelPort, SlowPrinterThatTakesEveryByteEndsWell) {
   }
 }
 
+// A USB printer being unplugged: its status calls fail with EIO for a
+// moment before the driver knows the device has gone.
+ControlScript EioThenGone() {
+  return [](int reading) {
+    return ControlReading{0, reading < 3 ? EIO : ENODEV};
+  };
+}
+
 TEST(ParallelPort, RefusedWriteIsJudgedByTheStatus) {
   struct Case {
     PortName port;
@@ -194,6 +202,8 @@ TEST(ParallelPort, RefusedWriteIsJudgedByTheStatus) {
        "No space left on device"},
       {PortName::kPrinterDevice, Fails(ENODEV), kErrorDeviceUnavailable,
        "No space left on device"},
+      {PortName::kPrinterDevice, EioThenGone(), kErrorDeviceUnavailable,
+       "No space left on device"},
   };
   for (const Case& c : cases) {
     FakeDeviceControls controls;
@@ -211,6 +221,42 @@ TEST(ParallelPort, RefusedWriteIsJudgedByTheStatus) {
               c.code)
         << c.note;
     EXPECT_EQ(HostNote(), "tev: /dev/full: " + c.note);
+  }
+}
+
+TEST(ParallelPort, PrinterGoneWhenTheRunEndsIsNoSuccess) {
+  struct Case {
+    const char* name;
+    ControlScript status;
+    int code;
+    std::string note;
+  } cases[] = {
+      {"ready", Steps({{kReady}}), 0, ""},
+      {"no status lines", Fails(ENOTTY), 0, ""},
+      {"status unreadable", Fails(EIO), 0, ""},
+      {"unplugged", EioThenGone(), kErrorDeviceUnavailable, "No such device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDeviceControls controls;
+    controls.printer_status = c.status;
+    FifoPrinter printer;
+    FifoReader paper(printer.path);
+    std::unique_ptr<PortDevice> device = printer.Open();
+    TakeHostNote();
+    EXPECT_EQ(RaisedCode([&] {
+                device->Write(
+                    "\x1b"
+                    "E\r\n");
+                device->Close();
+              }),
+              c.code);
+    EXPECT_EQ(HostNote(),
+              c.note.empty() ? "" : "tev: " + printer.path + ": " + c.note);
+    device.reset();
+    EXPECT_EQ(paper.Bytes(),
+              "\x1b"
+              "E\r\n");
   }
 }
 
