@@ -21,6 +21,7 @@
 
 #include "platform/error.h"
 #include "platform/ports/host_device.h"
+#include "platform/ports/ipp_port.h"
 #include "platform/ports/parallel_port.h"
 #include "platform/ports/port_table.h"
 #include "platform/ports/serial_port.h"
@@ -43,7 +44,8 @@ std::string OpenFailureFix(const PortTarget& target, PortName port, int err) {
     case ENOENT:
       if (target.from_environment) return {};
       return "set " + std::string(PortVariable(port)) +
-             " to the printer's device, a file or socket://HOST[:PORT]";
+             " to the printer's device, a file, socket://HOST[:PORT] or "
+             "ipp://HOST/ipp/print";
     default:
       return {};
   }
@@ -157,6 +159,9 @@ class HostPorts : public PortOpener {
     PortTarget target = FindPortTarget(port);
     if (IsSocketLocation(target.location)) {
       return OpenSocketPort(port, target.location);
+    }
+    if (IsIppLocation(target.location)) {
+      return OpenIppPort(port, target.location);
     }
     // A disk or a directory is refused before it is opened at all.
     struct stat info;

@@ -31,6 +31,11 @@ struct HostPortTimeouts {
   // At closing, how long a network printer may take to close its side
   // after ours is shut down.
   int close_wait_ms = 10000;
+  // An IPP printer that has not answered a request in this time raises 24.
+  int ipp_answer_ms = 10000;
+  // How long an IPP printer may take to end the job once it has taken it;
+  // a job still going then raises the printer's fault, or 24.
+  int ipp_job_ms = 60000;
 };
 
 // The timeouts in use; tests shorten them.

@@ -123,11 +123,8 @@ class SocketDevice : public FdPortDevice {
 
 }  // namespace
 
-std::optional<SocketLocation> ParseSocketLocation(std::string_view location) {
-  constexpr std::string_view kScheme = "socket://";
-  if (!location.starts_with(kScheme)) return std::nullopt;
-  std::string_view rest = location.substr(kScheme.size());
-  if (rest.ends_with('/')) rest.remove_suffix(1);
+std::optional<SocketLocation> ParseHostAndPort(std::string_view rest,
+                                               std::string_view default_port) {
   SocketLocation result;
   std::string_view port;
   if (rest.starts_with('[')) {
@@ -152,7 +149,7 @@ std::optional<SocketLocation> ParseSocketLocation(std::string_view location) {
   if (result.host.find_first_of("/?#@[] ") != std::string::npos) {
     return std::nullopt;
   }
-  if (port.empty()) port = kDefaultPrinterPort;
+  if (port.empty()) port = default_port;
   if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) {
         return c >= '0' && c <= '9';
       })) {
@@ -162,6 +159,14 @@ std::optional<SocketLocation> ParseSocketLocation(std::string_view location) {
   if (number < 1 || number > 65535) return std::nullopt;
   result.port = std::to_string(number);
   return result;
+}
+
+std::optional<SocketLocation> ParseSocketLocation(std::string_view location) {
+  constexpr std::string_view kScheme = "socket://";
+  if (!location.starts_with(kScheme)) return std::nullopt;
+  std::string_view rest = location.substr(kScheme.size());
+  if (rest.ends_with('/')) rest.remove_suffix(1);
+  return ParseHostAndPort(rest, kDefaultPrinterPort);
 }
 
 std::unique_ptr<PortDevice> OpenSocketPort(PortName port,

@@ -19,6 +19,11 @@ struct SocketLocation {
   std::string port;  // decimal, 1 to 65535
 };
 
+// Splits HOST[:PORT] (an IPv6 address in brackets), `default_port` when
+// none is given; nothing when the text is not of that form.
+std::optional<SocketLocation> ParseHostAndPort(std::string_view text,
+                                               std::string_view default_port);
+
 // Splits socket://HOST[:PORT] (an IPv6 address in brackets, an optional
 // trailing slash); nothing when the text is not of that form.
 std::optional<SocketLocation> ParseSocketLocation(std::string_view location);

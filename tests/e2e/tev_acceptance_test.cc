@@ -193,7 +193,8 @@ TEST(TevAcceptance, PortFailureFollowsTheBannerWithItsNote) {
       access("/dev/lp0", F_OK) != 0 && access("/dev/usb/lp0", F_OK) != 0;
   const std::string missing_note =
       "tev: /dev/lp0: No such file or directory; set TEV_LPT1 to the "
-      "printer's device, a file or socket://HOST[:PORT]\n";
+      "printer's device, a file, socket://HOST[:PORT] or "
+      "ipp://HOST/ipp/print\n";
   const struct {
     std::vector<std::string> args;
     std::string lpt1;  // TEV_LPT1, or empty to leave it unset

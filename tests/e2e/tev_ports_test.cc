@@ -366,7 +366,8 @@ TEST(TevPorts, MissingDefaultDeviceIs68AndTheNoteNamesTheVariable) {
       << run.out;
   EXPECT_EQ(run.err,
             "tev: /dev/ttyS3: No such file or directory; set TEV_COM4 to the "
-            "printer's device, a file or socket://HOST[:PORT]\n");
+            "printer's device, a file, socket://HOST[:PORT] or "
+            "ipp://HOST/ipp/print\n");
 }
 
 TEST(TevPorts, ReportClearsTheScreenOnlyOnATerminal) {

@@ -209,7 +209,8 @@ TEST(HostPorts, MissingDefaultDeviceIs68AndNamesTheVariable) {
   EXPECT_EQ(HostOpenCode(PortName::kLpt3), kErrorDeviceUnavailable);
   EXPECT_EQ(HostNote(),
             "tev: /dev/lp2: No such file or directory; set TEV_LPT3 to the "
-            "printer's device, a file or socket://HOST[:PORT]");
+            "printer's device, a file, socket://HOST[:PORT] or "
+            "ipp://HOST/ipp/print");
   struct stat info;
   EXPECT_NE(stat("/dev/lp2", &info), 0) << "a default path is never created";
 }
