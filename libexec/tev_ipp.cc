@@ -144,20 +144,30 @@ bool IsStopReason(std::string_view base) {
   return false;
 }
 
-// The fault that the printer's state shows, by its error reasons (a reason
-// without a severity suffix is an error too; "-warning" and "-report" are
-// not): out of paper first, then off line or stopped, then any other
-// error; a stopped printer without a reason counts as stopped.
+// A supply running low is a warning of what is to come, no fault yet.
+bool IsEarlyWarning(std::string_view base) {
+  return base.ends_with("-low") || base.ends_with("-almost-full") ||
+         base.ends_with("-near-eol");
+}
+
+// The fault that the printer's state shows. Errors count, and so do
+// warnings, as some printers (ippeveprinter among them) report what their
+// device tells them as warnings; a reason without a severity suffix is an
+// error. "-report" reasons tell of the past, and supplies running low of
+// the future: neither counts. Out of paper comes first, then off line or
+// stopped, then any other fault; a stopped printer without such a reason
+// counts as stopped.
 std::optional<std::string_view> FaultOf(const PrinterState& state) {
   bool paper = false, stopped = false, fault = false;
   for (std::string_view reason : state.reasons) {
-    if (reason.ends_with("-report") || reason.ends_with("-warning")) continue;
+    if (reason.ends_with("-report")) continue;
+    if (reason.ends_with("-warning")) reason.remove_suffix(8);
     if (reason.ends_with("-error")) reason.remove_suffix(6);
     if (IsPaperReason(reason)) {
       paper = true;
     } else if (IsStopReason(reason)) {
       stopped = true;
-    } else {
+    } else if (!IsEarlyWarning(reason)) {
       fault = true;
     }
   }
@@ -168,20 +178,19 @@ std::optional<std::string_view> FaultOf(const PrinterState& state) {
   return std::nullopt;
 }
 
-// `; the printer reports "MESSAGE" (REASONS)`, or nothing when it said
-// neither.
+// `; the printer reports "MESSAGE" (REASONS)`, the reasons without the
+// "-report" ones of past events; nothing when it said neither.
 std::string Report(const PrinterState& state) {
-  if (state.message.empty() && state.reasons.empty()) return {};
+  std::string reasons;
+  for (const std::string& reason : state.reasons) {
+    if (reason.ends_with("-report")) continue;
+    if (!reasons.empty()) reasons += ", ";
+    reasons += reason;
+  }
+  if (state.message.empty() && reasons.empty()) return {};
   std::string text = "; the printer reports";
   if (!state.message.empty()) text += " \"" + state.message + "\"";
-  if (!state.reasons.empty()) {
-    text += " (";
-    for (std::size_t i = 0; i < state.reasons.size(); ++i) {
-      if (i > 0) text += ", ";
-      text += state.reasons[i];
-    }
-    text += ")";
-  }
+  if (!reasons.empty()) text += " (" + reasons + ")";
   return text;
 }
 
@@ -422,6 +431,7 @@ class Printer {
     const long long deadline = NowMs() + bounds_.job_ms;
     PrinterState seen;    // every reason seen while the job was followed
     PrinterState latest;  // the last state read
+    bool fault_message = false;
     int job_state = IPP_JSTATE_PENDING;
     for (;;) {
       ipp_t* request = NewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
@@ -448,9 +458,13 @@ class Printer {
           seen.reasons.push_back(reason);
         }
       }
-      if (FaultOf(latest) || seen.message.empty()) {
+      // The message quoted is the one of the last fault seen, or else the
+      // latest.
+      const bool fault_now = FaultOf(latest).has_value();
+      if (fault_now || !fault_message) {
         seen.message = latest.message;
         seen.state = latest.state;
+        fault_message = fault_now;
       }
 
       std::optional<std::string_view> fault = FaultOf(seen);

@@ -1,0 +1,280 @@
+// tev with IPP printers (ipp:// entries): a real ippeveprinter in a network
+// of the test's own, and loopback listeners that refuse or never answer.
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/ipp_printer.h"
+#include "tests/support/loopback_printer.h"
+#include "tests/support/monotonic_clock.h"
+#include "tests/support/run_process.h"
+#include "tests/support/tev_process.h"
+
+namespace tev {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::IppPrinter;
+using testing::LoopbackPrinter;
+using testing::PortOptions;
+using testing::ProcessResult;
+using testing::RunProcess;
+using testing::TempDir;
+
+const std::string kGetJob = "/usr/share/cups/ipptool/get-job-attributes.test";
+
+// The value ipptool shows for one attribute, or "" when it shows none.
+std::string Attribute(const std::string& shown, const std::string& name) {
+  std::size_t at = shown.find(" " + name + " (");
+  if (at == std::string::npos) return {};
+  std::size_t value = shown.find(" = ", at);
+  return shown.substr(value + 3, shown.find('\n', value) - value - 3);
+}
+
+TEST(TevIpp, PclPrinterGetsTheChannelsBytesAsPcl) {
+  IppPrinter printer({});
+  const struct {
+    std::vector<std::string> args;
+    std::string variable;
+    std::string bytes;
+  } cases[] = {
+      {{"/RESET", "/LANDSCAPE", "/CPI:17"},
+       "TEV_LPT1",
+       "\x1b"
+       "E\r\n\x1b&l1O\r\n\x1b(s16H\b\r\r\n"},
+      {{"/PORT:LPT2", "/LQ", "/TEST"},
+       "TEV_LPT2",
+       "\x1b(s2Q\b\r\n\r\n\x1bz\r\n"},
+      {{"/PORT:COM2", "/FF"}, "TEV_COM2", "\x0c\r"},
+  };
+  int job = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variable);
+    ++job;
+    ProcessResult run =
+        RunProcess("tev", c.args, PortOptions({{c.variable, printer.Uri()}}));
+    EXPECT_EQ(run.status, 0) << run.out << run.err << printer.Logs();
+    EXPECT_EQ(run.err, "");
+    const std::string name = std::to_string(job) + "-tev.pcl";
+    EXPECT_EQ(testing::ReadFileBytes(printer.dir().File("spool/" + name)),
+              c.bytes);
+    std::string shown =
+        printer.IppTool(printer.Uri() + "/" + std::to_string(job), kGetJob);
+    EXPECT_EQ(Attribute(shown, "document-format-supplied"),
+              "application/vnd.hp-PCL")
+        << shown;
+    EXPECT_EQ(Attribute(shown, "job-state"), "completed") << shown;
+  }
+}
+
+// ippeveprinter takes an octet-stream document only when it recognises
+// the bytes as a format it lists; PCL command lines are not among them,
+// so it refuses the job: tev's refused-write code, with the printer's word.
+TEST(TevIpp, OctetStreamPrinterGetsOctetStreamAndItsRefusalIsReported) {
+  IppPrinter::Options options;
+  options.formats = "application/octet-stream";
+  IppPrinter printer(options);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"/RESET"}, 57},
+      {{"/PORT:LPT1", "/RESET"}, 68},
+      {{"/PORT:COM1", "/RESET"}, 57},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    ProcessResult run = RunProcess("tev", c.args,
+                                   PortOptions({{"TEV_LPT1", printer.Uri()},
+                                                {"TEV_COM1", printer.Uri()}}));
+    EXPECT_EQ(run.status, c.status) << run.out << run.err << printer.Logs();
+    EXPECT_EQ(run.err,
+              "tev: " + printer.Uri() +
+                  ": the printer refused Print-Job: "
+                  "client-error-attributes-or-values-not-supported "
+                  "(\"Unsupported document-format mimeMediaType value.\"); "
+                  "the printer reports \"Idle.\"\n");
+  }
+  EXPECT_THAT(printer.Logs(),
+              HasSubstr("Print-Job document-format=\"application/"
+                        "octet-stream\""));
+  EXPECT_THAT(printer.Logs(), ::testing::Not(HasSubstr("vnd.hp-PCL")));
+}
+
+TEST(TevIpp, PrinterStateReasonsDuringTheJobDecideTheStatus) {
+  TempDir control;
+  const std::string script = control.File("print");
+  // The job's command reports the case's state and ends with its status;
+  // it runs long enough for tev to see the state while the job is going.
+  testing::WriteFileBytes(script, "#!/bin/sh\ncat " + control.File("state") +
+                                      " >&2\nsleep 1\nexit $(cat " +
+                                      control.File("exit") + ")\n");
+  chmod(script.c_str(), 0755);
+  IppPrinter::Options options;
+  options.command = script;
+  IppPrinter printer(options);
+  const struct {
+    std::string state;
+    int exit;
+    std::vector<std::string> args;
+    int status;
+    std::string note;  // after "tev: URI: job N "
+  } cases[] = {
+      {"STATE: +paused\n",
+       1,
+       {"/PORT:LPT1", "/FF"},
+       24,
+       "aborted; the printer reports \"Printing.\" (paused-warning)"},
+      {"STATE: -paused\nSTATE: +media-jam-error\n",
+       1,
+       {"/FF"},
+       25,
+       "aborted; the printer reports \"Printing.\" (media-jam-warning)"},
+      // Aborted without a reason: the channel's refused write.
+      {"STATE: -media-jam\n",
+       1,
+       {"/FF"},
+       57,
+       "aborted; the printer reports \"Idle.\""},
+      {"STATE: -media-jam\n",
+       1,
+       {"/PORT:LPT1", "/FF"},
+       68,
+       "aborted; the printer reports \"Idle.\""},
+      // A job that completes is a success, whatever the printer said.
+      {"STATE: +media-jam-error\n", 0, {"/FF"}, 0, ""},
+      // Last: out of paper, the printer holds every later job.
+      {"STATE: -media-jam\nSTATE: +media-empty-error\n",
+       1,
+       {"/PORT:COM1", "/RESET"},
+       27,
+       "aborted; the printer reports \"Printing.\" (media-empty-warning)"},
+  };
+  int job = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state + c.args[0]);
+    ++job;
+    testing::WriteFileBytes(control.File("state"), c.state);
+    testing::WriteFileBytes(control.File("exit"), std::to_string(c.exit));
+    ProcessResult run = RunProcess("tev", c.args,
+                                   PortOptions({{"TEV_LPT1", printer.Uri()},
+                                                {"TEV_COM1", printer.Uri()}}));
+    EXPECT_EQ(run.status, c.status) << run.out << run.err << printer.Logs();
+    EXPECT_EQ(run.err, c.note.empty()
+                           ? ""
+                           : "tev: " + printer.Uri() + ": job " +
+                                 std::to_string(job) + " " + c.note + "\n");
+  }
+}
+
+TEST(TevIpp, NothingListeningIs68WithANote) {
+  const std::string uri =
+      "ipp://127.0.0.1:" + std::to_string(LoopbackPrinter::ClosedPort()) +
+      "/ipp/print";
+  ProcessResult run =
+      RunProcess("tev", {"/RESET"}, PortOptions({{"TEV_LPT1", uri}}));
+  EXPECT_EQ(run.status, 68) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("TEV Error - Device unavailable"));
+  EXPECT_EQ(run.err, "tev: " + uri + ": Connection refused\n");
+}
+
+TEST(TevIpp, ListenerThatNeverAnswersIs24AfterTenSeconds) {
+  // The system takes the connection into the backlog; nobody ever reads
+  // the request or answers it.
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(
+      bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t size = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  const std::string uri =
+      "ipp://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
+      "/ipp/print";
+  const long long started = testing::NowMs();
+  ProcessResult run = RunProcess("tev", {"/PORT:COM1", "/RESET"},
+                                 PortOptions({{"TEV_COM1", uri}}));
+  const long long took_ms = testing::NowMs() - started;
+  close(listener);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 24) << run.out << run.err;
+  EXPECT_EQ(run.err, "tev: " + uri + ": no answer within 10 s\n");
+  EXPECT_GE(took_ms, 9000);
+}
+
+// tev finds the helper beside its own program, in ../libexec/tev/; a copy
+// of tev without it, or with a helper that cannot load libcups, says what
+// to install.
+TEST(TevIpp, MissingHelperOrLibcupsIs68AndNamesThePackage) {
+  TempDir root;
+  std::filesystem::create_directories(root.File("bin"));
+  std::filesystem::copy_file(testing::BuiltTool("tev"), root.File("bin/tev"));
+  const std::string uri = "ipp://127.0.0.1:1/ipp/print";
+  const std::string helper = root.File("bin/../libexec/tev/tev-ipp");
+  ProcessResult missing = RunProcess(root.File("bin/tev"), {"/RESET"},
+                                     PortOptions({{"TEV_LPT1", uri}}));
+  EXPECT_EQ(missing.status, 68) << missing.out << missing.err;
+  EXPECT_EQ(missing.err, "tev: " + uri + ": cannot run the IPP helper " +
+                             helper +
+                             ": No such file or directory; install tev's "
+                             "package again (the helper needs the package "
+                             "libcups2)\n");
+
+  // What the dynamic loader does when the library is not there.
+  std::filesystem::create_directories(root.File("libexec/tev"));
+  testing::WriteFileBytes(
+      helper,
+      "#!/bin/sh\necho 'tev-ipp: error while loading shared libraries: "
+      "libcups.so.2: cannot open shared object file: No such file or "
+      "directory' >&2\nexit 127\n");
+  chmod(helper.c_str(), 0755);
+  ProcessResult no_library = RunProcess(root.File("bin/tev"), {"/RESET"},
+                                        PortOptions({{"TEV_LPT1", uri}}));
+  EXPECT_EQ(no_library.status, 68) << no_library.out << no_library.err;
+  EXPECT_EQ(no_library.err,
+            "tev: " + uri +
+                ": the IPP helper cannot start (tev-ipp: error while loading "
+                "shared libraries: libcups.so.2: cannot open shared object "
+                "file: No such file or directory); install the package "
+                "libcups2\n");
+}
+
+TEST(TevIpp, HelperRefusesMalformedArguments) {
+  const std::string helper =
+      std::string(TEV_BIN_DIR) + "/../libexec/tev/tev-ipp";
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"1000", "1000", "1000"},
+      {"1000", "1000", "1000", "socket://127.0.0.1/ipp/print"},
+      {"1000", "1000", "1000", "ipp://127.0.0.1"},
+      {"1000", "1000", "1000", "ipp://127.0.0.1/ipp print"},
+      {"1000", "1000", "1000", "ipp://127.0.0.1/ipp/print?x=1"},
+      {"1000", "1000", "1000", "ipp://user@127.0.0.1/ipp/print"},
+      {"0", "1000", "1000", "ipp://127.0.0.1/ipp/print"},
+      {"1000", "-5", "1000", "ipp://127.0.0.1/ipp/print"},
+      {"1000", "1000", "1e3", "ipp://127.0.0.1/ipp/print"},
+      {"1000", "1000", "1000", "ipp://127.0.0.1/ipp/print", "extra"},
+  };
+  for (const auto& args : cases) {
+    testing::ProcessOptions options;
+    options.null_input = true;
+    ProcessResult run = RunProcess(helper, args, options);
+    EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err, HasSubstr("usage: tev-ipp"));
+  }
+}
+
+}  // namespace
+}  // namespace tev
