@@ -23,13 +23,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TEV developers <tev@tev-project.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The static programs need nothing; a dynamic build takes its libraries'
-# packages from dpkg-shlibdeps.
-if(TEV_STATIC)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-else()
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-endif()
+# The static programs need nothing, but the IPP helper links libcups:
+# dpkg-shlibdeps finds the packages of its libraries (libcups2, libc6).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
 
 # tests/CMakeLists.txt builds the GoogleTest suites; the checks that run

@@ -215,6 +215,30 @@ const char* JobStateWord(int state) {
   }
 }
 
+// The answer given when the alarm goes off, ready before it is armed.
+char alarm_answer[256];
+std::size_t alarm_answer_size = 0;
+
+void OnAlarm(int) {
+  ssize_t ignored = write(1, alarm_answer, alarm_answer_size);
+  (void)ignored;
+  _exit(0);
+}
+
+// Arms (or with 0 ms disarms) the alarm that answers `answer` and ends
+// the helper.
+void ArmAlarm(int ms, const std::string& answer) {
+  itimerval timer{};
+  if (ms > 0) {
+    alarm_answer_size = std::min(answer.size() + 1, sizeof alarm_answer);
+    std::memcpy(alarm_answer, answer.data(), alarm_answer_size - 1);
+    alarm_answer[alarm_answer_size - 1] = '\n';
+    signal(SIGALRM, OnAlarm);
+    timer.it_value = {ms / 1000, (ms % 1000) * 1000};
+  }
+  setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
 // Never asks anyone for a password: tev runs without a dialogue.
 const char* NoPassword(const char*, http_t*, const char*, const char*, void*) {
   return nullptr;
@@ -276,10 +300,11 @@ class Printer {
       return Outcome{kIppUnavailable, "cannot resolve the host"};
     }
     const long long started = NowMs();
-    http_ = httpConnect2(
-        where_.host.c_str(), std::stoi(where_.port), addresses, AF_UNSPEC,
-        where_.secure ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED,
-        1, bounds_.connect_ms, nullptr);
+    // TLS starts only once the connection is made and the answer bound
+    // set, so that a printer silent in the handshake is bounded too.
+    http_ = httpConnect2(where_.host.c_str(), std::stoi(where_.port), addresses,
+                         AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
+                         bounds_.connect_ms, nullptr);
     std::optional<Outcome> failed;
     if (http_ == nullptr) {
       failed = NowMs() - started >= bounds_.connect_ms
@@ -290,19 +315,24 @@ class Printer {
     httpAddrFreeList(addresses);
     if (failed) return failed;
     httpSetTimeout(http_, bounds_.answer_ms / 1000.0, OnTimeout, this);
+    if (where_.secure) {
+      // The TLS library waits for the handshake on its own, past the
+      // answer bound; the alarm keeps the bound.
+      ArmAlarm(bounds_.answer_ms,
+               "timeout\tno answer within " + Seconds(bounds_.answer_ms));
+      int failed_tls = httpEncryption(http_, HTTP_ENCRYPTION_ALWAYS);
+      ArmAlarm(0, {});
+      if (failed_tls != 0) {
+        return Outcome{kIppUnavailable,
+                       "no TLS connection: " + Clean(cupsLastErrorString())};
+      }
+    }
     return std::nullopt;
   }
 
   // libcups reports every failed connection as "Host is down"; a plain
   // connection to the first address tells refused from unreachable.
   Outcome ConnectFailure(http_addrlist_t* addresses) const {
-    if (where_.secure) {
-      // The connection may have been made and the TLS handshake failed.
-      std::string reason = Clean(cupsLastErrorString());
-      if (!reason.empty() && reason != std::strerror(EHOSTDOWN)) {
-        return {kIppUnavailable, reason};
-      }
-    }
     http_addr_t* address = &addresses->addr;
     int fd = socket(httpAddrFamily(address), SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return {kIppUnavailable, std::strerror(errno)};

@@ -30,6 +30,8 @@ case $mode in
             || fail "maintainer: $(dpkg-deb -f "$deb" Maintainer)"
         [[ $(dpkg-deb -f "$deb" Version) == 1.46* ]] || fail "version"
         [[ -n $(dpkg-deb -f "$deb" Description) ]] || fail "description"
+        [[ $(dpkg-deb -f "$deb" Depends) == *libcups2* ]] \
+            || fail "depends: $(dpkg-deb -f "$deb" Depends)"
         dpkg-deb -x "$deb" "$tmp/root" || fail "dpkg-deb -x"
         command -v lintian >/dev/null \
             || fail "lintian missing (scripts/install-deps installs it)"
@@ -78,4 +80,12 @@ TEV_LPT1=$tmp/job.prn "$root/bin/tev" /RESET </dev/null >/dev/null \
 [[ $("$root/bin/pcldump" "$tmp/job.prn" | head -n 1) == \
    "00000000  1B 45                    ESC E - printer reset" ]] \
     || fail "pcldump of the dry run"
+# The IPP helper, found by the installed tev beside its own directory: a
+# loopback port with nothing listening is refused by the helper's connection.
+[[ -x $root/libexec/tev/tev-ipp ]] || fail "libexec/tev/tev-ipp missing"
+ipp=ipp://127.0.0.1:1/ipp/print
+note=$(TEV_LPT1=$ipp "$root/bin/tev" /RESET </dev/null 2>&1 >/dev/null)
+status=$?
+[[ $status == 68 && $note == "tev: $ipp: Connection refused" ]] \
+    || fail "tev on an IPP port: status $status, note: $note"
 echo "ok: $mode"
