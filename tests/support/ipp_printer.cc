@@ -163,6 +163,14 @@ IppPrinter::IppPrinter(const Options& options) : spool_(dir_.File("spool")) {
     avahi_ = Start({"avahi-daemon", "-f", dir_.File("avahi.conf"),
                     "--no-drop-root", "--no-chroot", "--no-rlimits"},
                    "avahi.log");
+    // ippeveprinter gives up (or worse) when avahi-daemon is not yet on the
+    // bus.
+    wait_for(
+        [&] {
+          return ReadFileBytes(dir_.File("avahi.log"))
+                     .find("Server startup complete") != std::string::npos;
+        },
+        avahi_, "avahi-daemon");
     std::vector<std::string> args = {
         "ippeveprinter", "-p", std::to_string(port), "-d", spool_, "-k", "-f",
         options.formats};
