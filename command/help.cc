@@ -1,7 +1,9 @@
 // The help screen.
 #include "command/help.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "command/banner.h"
@@ -35,8 +37,11 @@ constexpr std::array<std::string_view, 17> kHelpLines = {
 }  // namespace
 
 void ShowHelp() {
-  PrintLine({BannerLine()});
-  for (std::string_view line : kHelpLines) PrintLine({line});
+  const std::string banner = BannerLine();
+  std::array<std::string_view, kHelpLines.size() + 1> screen;
+  screen[0] = banner;
+  std::copy(kHelpLines.begin(), kHelpLines.end(), screen.begin() + 1);
+  PrintLines(screen);
   EndProgram();
 }
 

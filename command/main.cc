@@ -1,14 +1,14 @@
 // The tev executable: rebuilds the command tail and runs the driver.
-#include <csignal>
-
 #include "command/driver.h"
 #include "platform/console/command_tail.h"
+#include "platform/error.h"
 #include "platform/program_end.h"
 
 int main(int argc, char** argv) {
   // A reader that goes away (a closed pipe on standard output or on a port)
   // must end in an error report with its code, not in a signal.
-  std::signal(SIGPIPE, SIG_IGN);
+  tev::IgnoreBrokenPipe();
+  tev::EndProcessAtProgramEnd();
   tev::SetCommandTail(tev::CommandTailFromArguments(argc, argv));
   try {
     tev::RunDriver();

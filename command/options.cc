@@ -80,9 +80,7 @@ void ApplyOptions(const std::int16_t& SwitchCount,
     }
   }
 
-  PrintLine({});
-  PrintLine({BannerLine()});
-  PrintLine({});
+  PrintLines({"", BannerLine(), ""});
 
   // One write per command; the channel adds its own line end.
   OpenPortForOutput(PortName, kPortFileNumber);

@@ -1,6 +1,7 @@
 // Raising errors, and the note that a host failure leaves for standard error.
 #include "platform/error.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,6 +67,13 @@ std::string TakeHostNote() { return std::exchange(Note(), std::string()); }
 void WriteHostNote() {
   const std::string note = TakeHostNote();
   if (!note.empty()) WriteErrorLine(note);
+}
+
+void IgnoreBrokenPipe() {
+  static bool ignored = false;
+  if (ignored) return;
+  signal(SIGPIPE, SIG_IGN);
+  ignored = true;
 }
 
 void WriteErrorLine(std::string_view text) {

@@ -60,6 +60,11 @@ void WriteHostNote();
 // Writes `line` and a line end on standard error, best effort as above.
 void WriteErrorLine(std::string_view line);
 
+// Makes a write to a reader that went away (a closed pipe on standard output
+// or on a port) fail with EPIPE, which becomes an error code, instead of
+// ending the process by SIGPIPE. Only the first call asks the system.
+void IgnoreBrokenPipe();
+
 }  // namespace tev
 
 #endif  // TEV_PLATFORM_ERROR_H_

@@ -4,8 +4,9 @@
 
 namespace tev {
 
-// Thrown by EndOfProgram and caught by main, which returns `status`; the
-// unwinding releases whatever the run still holds.
+// Thrown by EndOfProgram (unless the process ends there) and caught by
+// whoever runs the program, which ends the run with `status`; the unwinding
+// releases whatever the run still holds.
 struct ProgramEnd {
   int status;
 };
@@ -13,6 +14,12 @@ struct ProgramEnd {
 // Closes all files (which may raise, as a serial port drains), then ends the
 // run with `status`. Never returns.
 [[noreturn]] void EndOfProgram(int status);
+
+// Makes EndOfProgram end the process itself (exit with `status`) instead of
+// throwing ProgramEnd. For an executable, whose run ends there anyway: the
+// unwinding to main only to return would cost a normal run more than the
+// rest of its work. In-process tests leave it off and catch ProgramEnd.
+void EndProcessAtProgramEnd();
 
 }  // namespace tev
 

@@ -41,6 +41,15 @@ void PrintLine(std::initializer_list<std::string_view> items) {
   Console().Write(line);
 }
 
+void PrintLines(std::span<const std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) {
+    text.append(line);
+    text += "\r\n";
+  }
+  Console().Write(text);
+}
+
 void ClearScreen() {
   std::string_view clear = Console().ClearSequence();
   if (!clear.empty()) Console().Write(clear);

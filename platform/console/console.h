@@ -3,6 +3,7 @@
 #define TEV_PLATFORM_CONSOLE_CONSOLE_H_
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,13 @@ class CaptureConsole : public ConsoleOutput {
 // line already holds characters and they and the item together exceed 80,
 // a line end comes first.
 void PrintLine(std::initializer_list<std::string_view> items);
+
+// Prints each text as a line of its own, as PrintLine does with one item,
+// all of them in one write.
+void PrintLines(std::span<const std::string_view> lines);
+inline void PrintLines(std::initializer_list<std::string_view> lines) {
+  PrintLines(std::span<const std::string_view>(lines.begin(), lines.size()));
+}
 
 // Blank screen, cursor top left (nothing when output is redirected).
 void ClearScreen();

@@ -1,5 +1,7 @@
 // The real console: standard output, with the terminal's clear-and-home
 // sequence when standard output is a terminal and nothing when redirected.
+// Whether it is a terminal is asked only when a clear is needed: a normal
+// run never clears.
 #include <errno.h>
 #include <unistd.h>
 
@@ -14,8 +16,6 @@ namespace {
 
 class StdoutConsole : public ConsoleOutput {
  public:
-  StdoutConsole() : terminal_(isatty(STDOUT_FILENO) == 1) {}
-
   void Write(std::string_view bytes) override {
     while (!bytes.empty()) {
       ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -27,11 +27,9 @@ class StdoutConsole : public ConsoleOutput {
   }
 
   std::string_view ClearSequence() const override {
-    return terminal_ ? CaptureConsole::kClear : std::string_view();
+    static const bool terminal = isatty(STDOUT_FILENO) == 1;
+    return terminal ? CaptureConsole::kClear : std::string_view();
   }
-
- private:
-  bool terminal_;
 };
 
 }  // namespace

@@ -168,9 +168,7 @@ class HostPorts : public PortOpener {
     if (stat(target.location.c_str(), &info) == 0) {
       RefuseKind(target.location, info, std::nullopt);
     }
-    // A reader that goes away shows as EPIPE on the write, not as the end
-    // of the program.
-    signal(SIGPIPE, SIG_IGN);
+    IgnoreBrokenPipe();
     // Non-blocking, so a FIFO without a reader fails at once and no device
     // holds the opening; the writes wait with poll.
     int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -185,7 +183,8 @@ class HostPorts : public PortOpener {
       RaiseHostErrno(kErrorDeviceUnavailable, target.location, errno);
     }
     // Checked again on what was opened: the path may have changed since.
-    const bool terminal = isatty(fd.get()) == 1;
+    // Only a character device can be a terminal.
+    const bool terminal = S_ISCHR(info.st_mode) && isatty(fd.get()) == 1;
     RefuseKind(target.location, info, terminal);
     HoldPort(fd.get(), target.location);
     if (IsPrinterDevice(info)) {
