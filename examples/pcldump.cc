@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "examples/support/pcl_parser.h"
+#include "examples/support/tool_messages.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ int OutputFailure(int error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (tev::tools::AsksForHelp(argc, argv)) {
+    return tev::tools::Usage("pcldump [FILE]", true);
+  }
   if (argc > 2) {
     std::fprintf(stderr, "usage: pcldump [FILE]\n");
     return 1;

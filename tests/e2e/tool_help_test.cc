@@ -28,6 +28,7 @@ TEST(ToolHelp, PrintsTheUsageLineAndSucceeds) {
        "usage: dosattrib [+R|-R|+H|-H|+S|-S|+A|-A ...] FILE\n"},
       {"doscopy", {"--help"}, "usage: doscopy SOURCE DEST\n"},
       {"dosfree", {"--help"}, "usage: dosfree [DRIVE]\n"},
+      {"pcldump", {"--help"}, "usage: pcldump [FILE]\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tool);
