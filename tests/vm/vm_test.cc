@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -461,6 +462,8 @@ int Boot(const std::string& work_dir) {
   const long long started = NowMs();
   pid_t pid = fork();
   if (pid == 0) {
+    // The machine goes with the test, also when the test is killed.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     int null_fd = open("/dev/null", O_RDWR);
     int err_fd = open(qemu_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(null_fd, 0);
