@@ -4,12 +4,13 @@
 //
 // Usage: vm_guest CASES UDC-FILE
 // CASES holds one case a line: the name, then TAB-separated KEY=VALUE
-// fields: env (space-separated NAME=VALUE), args (space-separated), mark
-// (a device whose output the host reads: a marker naming the case goes there
-// first), and for the USB printer: status (its status lines from the start),
-// take (bytes it reads before it stops reading), after (ms between stopping
-// and the event), then (the status set at that event), unplug (the event
-// unplugs the printer), pause (ms it stops for before it reads on).
+// fields: before (a shell command run first), env (space-separated
+// NAME=VALUE), args (space-separated), mark (a device whose output the host
+// reads: a marker naming the case goes there first), and for the USB
+// printer: status (its status lines from the start), take (bytes it reads
+// before it stops reading), after (ms between stopping and the event), then
+// (the status set at that event), unplug (the event unplugs the printer),
+// pause (ms it stops for before it reads on).
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/lp.h>
@@ -215,6 +216,11 @@ pid_t StartTev(const Case& c, int out_fd) {
 }
 
 void RunCase(const Case& c, const std::string& udc_file) {
+  if (c.Has("before")) {
+    int status = std::system(c.Get("before").c_str());
+    if (status != 0)
+      Report(c, "error", "before: status " + std::to_string(status));
+  }
   const std::string mark = c.Get("mark");
   const std::string marker = "@@" + c.name + "@@";
   int serial_fd = -1;

@@ -171,6 +171,9 @@ const std::vector<DeviceCase>& Cases() {
       {"usb_slow", kUsb, kStalled, "", "status=" READY "\ttake=4\tpause=6000",
        0, "1b 45 0d 0a 1b 26 6c 31 4f 0d 0a 1b 28 73 31 36 48 08 0d 0d 0a", "",
        0, 6000},
+      // No variable and no parallel printer: LPT1 is the USB printer.
+      {"usb_default", "", "/RESET", "", "status=" READY "\tbefore=rmmod lp", 0,
+       kReset},
       // Unplugged in the middle of the run; last, as the printer stays gone.
       {"usb_unplugged", kUsb, kStalled, "",
        "status=" READY "\ttake=4\tafter=1500\tunplug", 68, kReset, "event_ms",
