@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
     return tev::tools::Usage(kUsage, true);
   if (argc < 2) return Usage();
   const std::string file = argv[argc - 1];
-  // A flag in the place of the file is a file left out: + and - are no
-  // characters of a DOS name.
+  // A flag in the place of the file is a file left out (dosattrib +R); a
+  // file named like a flag is reached through its directory, as .\-R.
   if (IsFlag(file)) return Usage();
   // Check every flag before touching the file.
   for (int i = 1; i < argc - 1; ++i) {
