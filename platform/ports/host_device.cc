@@ -176,12 +176,15 @@ void FdPortDevice::FailTimeout(std::string_view what, std::string_view fix) {
 
 void FdPortDevice::WriteBytes(std::string_view bytes) {
   const int stall_ms = PortTimeouts().stall_ms;
-  long long last_progress = MonotonicMs();
+  // The clock is read once a write has to wait, so the stall counts from
+  // the first refusal after the last byte taken; a device that takes every
+  // byte at once (a file, a printer with room) never needs it.
+  long long last_progress = -1;
   while (!bytes.empty()) {
     ssize_t taken = Put(bytes.data(), bytes.size());
     if (taken > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(taken));
-      last_progress = MonotonicMs();
+      last_progress = -1;
       Took();
       continue;
     }
@@ -189,6 +192,7 @@ void FdPortDevice::WriteBytes(std::string_view bytes) {
     if (taken < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
       FailWrite(errno);
     }
+    if (last_progress < 0) last_progress = MonotonicMs();
     Stalled(MonotonicMs() - last_progress);
     long long left = last_progress + stall_ms - MonotonicMs();
     if (left <= 0) {

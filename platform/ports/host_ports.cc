@@ -108,12 +108,15 @@ void PauseBeforeRetry(int& pause_ms, long long deadline) {
 // waited for, at most the stall timeout.
 UniqueFd OpenPortPath(const std::string& path, int flags) {
   const int stall_ms = PortTimeouts().stall_ms;
-  const long long deadline = MonotonicMs() + stall_ms;
+  // Counted from the first refusal: an opening that succeeds at once does
+  // not read the clock.
+  long long deadline = -1;
   int pause_ms = 1;
   for (;;) {
     UniqueFd fd(open(path.c_str(), flags, 0666));
     if (fd || (errno != EBUSY && errno != EINTR)) return fd;
     if (errno == EBUSY) {
+      if (deadline < 0) deadline = MonotonicMs() + stall_ms;
       if (MonotonicMs() >= deadline) RaiseHeldPort(path, stall_ms);
       PauseBeforeRetry(pause_ms, deadline);
     }
