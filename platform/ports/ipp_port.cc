@@ -351,7 +351,9 @@ std::string IppHelperPath() {
   if (HelperOverride()) return *HelperOverride();
   std::array<char, 4096> self{};
   ssize_t size = readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (size <= 0) return TEV_IPP_HELPER;
+  // Never a path relative to the working directory, which another user
+  // may own.
+  if (size <= 0 || self[0] != '/') return {};
   std::string path(self.data(), static_cast<std::size_t>(size));
   path.erase(path.rfind('/') + 1);
   return path + TEV_IPP_HELPER;
@@ -374,6 +376,13 @@ std::unique_ptr<PortDevice> OpenIppPort(PortName port,
                         "take ipp://HOST/ipp/print"));
   }
   std::string helper = IppHelperPath();
+  if (helper.empty()) {
+    RaiseHostFailure(
+        kErrorDeviceUnavailable,
+        HostFailureNote(location,
+                        "cannot find the IPP helper: /proc/self/exe "
+                        "does not name tev's own program"));
+  }
   if (access(helper.c_str(), X_OK) != 0) {
     RaiseMissingHelper(location, helper, errno);
   }

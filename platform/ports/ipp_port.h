@@ -47,7 +47,8 @@ std::optional<int> IppOutcomeCode(std::string_view outcome, PortName port);
 
 // The helper program: tev-ipp in the libexec directory that belongs to the
 // running program's own directory (found through /proc/self/exe, never
-// through PATH or the environment).
+// through PATH or the environment); empty when the program's own path is
+// not known.
 std::string IppHelperPath();
 
 // Runs another program in place of the helper for the lifetime of the
