@@ -246,6 +246,7 @@ class ShortNameAssigner {
         want_hashed.push_back(*lost);
       }
     }
+    std::vector<std::uint32_t>().swap(want_familiar);
     // The rest, each the first free hashed alias, in the order of their
     // hashes and then of their host names: only names with the same hash
     // ever want the same hashed aliases (but for the rare long numbers).

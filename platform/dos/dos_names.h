@@ -104,7 +104,7 @@ class DirectoryNames {
   explicit DirectoryNames(const std::vector<std::string>& host_names);
 
   std::size_t size() const { return entries_.size(); }
-  // Ends with a NUL, for the host's calls.
+  // A NUL follows the name in memory, so data() can go to the host's calls.
   std::string_view host_name(std::size_t index) const {
     const Entry& entry = entries_[index];
     return {names_.data() + entry.offset, entry.length};
@@ -116,14 +116,15 @@ class DirectoryNames {
 
   // The host name that a DOS name component stands for: an exact host name
   // first, then a host name equal but for case (the first in byte order),
-  // then a short name or alias. Nothing when none matches.
+  // then, for a name that MayBeAlias, an alias. Nothing when none matches.
   std::optional<std::string> Match(std::string_view dos_name) const;
 
   // The short name of a host name of this directory, or nothing.
   std::optional<std::string> ShortNameOf(std::string_view host_name) const;
 
   // Keeps only the entries whose short name `keep` accepts, in the order of
-  // their short names, and gives back the memory of the others.
+  // their short names; when their names take less than half the block, the
+  // memory of the others is given back.
   void KeepSortedByShortName(const std::function<bool(std::string_view)>& keep);
 
   // The bytes this object holds.
