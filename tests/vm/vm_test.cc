@@ -58,11 +58,10 @@ struct DeviceCase {
   const char* printer;  // the USB printer's script (vm_guest's fields)
   int exit;
   const char* bytes;  // what reached the device, in hex
-  // For the stalled runs: which time is bounded ("stall_ms" from the
-  // moment the printer stopped reading, "event_ms" from the status change
-  // or unplug), and the bound; for the slow printer, the least run time.
-  const char* timed = "";
-  long bound_ms = 0;
+  // For the stalled runs, the bound on the time from the moment the
+  // printer stopped reading to tev's end (the fault or the unplugging comes
+  // in that time too); for the slow printer, the least run time.
+  long stall_bound_ms = 0;
   long least_ms = 0;
 };
 
@@ -149,35 +148,34 @@ const std::vector<DeviceCase>& Cases() {
       // A fault set before the run: the printer takes nothing, so its one
       // receive buffer holds the first line and the second write stalls.
       {"usb_paper_before", kUsb, kStalled, "", "status=" PAPER_OUT "\ttake=0",
-       27, kReset, "stall_ms", 5000},
+       27, kReset, 5000},
       {"usb_error_before", kUsb, kStalled, "", "status=" ERROR_LINE "\ttake=0",
-       25, kReset, "stall_ms", 5000},
+       25, kReset, 5000},
       {"usb_offline_before", kUsb, kStalled, "", "status=" OFF_LINE "\ttake=0",
-       24, kReset, "stall_ms", 5000},
+       24, kReset, 5000},
       // A fault that comes while the printer has stopped reading: it reads
       // the first line, stops, and 1.5 s later reports the fault. The
       // gadget hands its receive buffer back to the controller only on the
       // next read, so the second line already stalls.
       {"usb_paper_while", kUsb, kStalled, "",
        "status=" READY "\ttake=4\tafter=1500\tthen=" PAPER_OUT, 27, kReset,
-       "event_ms", 5000},
+       5000},
       {"usb_error_while", kUsb, kStalled, "",
        "status=" READY "\ttake=4\tafter=1500\tthen=" ERROR_LINE, 25, kReset,
-       "event_ms", 5000},
+       5000},
       {"usb_offline_while", kUsb, kStalled, "",
        "status=" READY "\ttake=4\tafter=1500\tthen=" OFF_LINE, 24, kReset,
-       "event_ms", 5000},
+       5000},
       // Ready but slow: it stops reading for 6 s, then reads on.
       {"usb_slow", kUsb, kStalled, "", "status=" READY "\ttake=4\tpause=6000",
-       0, "1b 45 0d 0a 1b 26 6c 31 4f 0d 0a 1b 28 73 31 36 48 08 0d 0d 0a", "",
-       0, 6000},
+       0, "1b 45 0d 0a 1b 26 6c 31 4f 0d 0a 1b 28 73 31 36 48 08 0d 0d 0a", 0,
+       6000},
       // No variable and no parallel printer: LPT1 is the USB printer.
       {"usb_default", "", "/RESET", "", "status=" READY "\tbefore=rmmod lp", 0,
        kReset},
       // Unplugged in the middle of the run; last, as the printer stays gone.
       {"usb_unplugged", kUsb, kStalled, "",
-       "status=" READY "\ttake=4\tafter=1500\tunplug", 68, kReset, "event_ms",
-       5000},
+       "status=" READY "\ttake=4\tafter=1500\tunplug", 68, kReset, 5000},
   };
   return cases;
 }
@@ -575,9 +573,9 @@ TEST_P(DeviceCaseTest, BytesStatusAndTime) {
     got = r["received"];
   }
   EXPECT_EQ(got, c.bytes);
-  if (*c.timed) {
-    ASSERT_FALSE(r[c.timed].empty()) << c.timed << " not measured";
-    EXPECT_LE(std::stol(r[c.timed]), c.bound_ms) << c.timed;
+  if (c.stall_bound_ms > 0) {
+    ASSERT_FALSE(r["stall_ms"].empty()) << "the stall was not measured";
+    EXPECT_LE(std::stol(r["stall_ms"]), c.stall_bound_ms);
   }
   if (c.least_ms > 0) {
     EXPECT_GE(std::stol(r["ms"]), c.least_ms);
