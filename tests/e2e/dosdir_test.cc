@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
@@ -102,6 +104,70 @@ TEST_F(Dosdir, MissingDirectoryOrDriveEndsWithDosCode) {
     EXPECT_EQ(result.out, "") << c.pattern;
     EXPECT_EQ(result.err, c.err) << c.pattern;
   }
+}
+
+}  // namespace
+}  // namespace tev
+
+namespace tev {
+namespace {
+
+// The listing of a real directory of report 0001.txt ... report 2000.txt,
+// one name added and one taken away.
+TEST(DosdirAliases, ANewOrGoneFileMovesNoOtherAlias) {
+  testing::TempDir temp;
+  std::filesystem::create_directory(temp.File("reports"));
+  for (int i = 1; i <= 2000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "reports/report %04d.txt", i);
+    testing::WriteFileBytes(temp.File(name), "");
+    SetMtime(temp.File(name), 2020, 1, 1, 0, 0, 0);
+  }
+  auto list = [&](const std::string& pattern) {
+    testing::ProcessOptions options;
+    options.env = {{"TZ", "UTC"}};
+    options.directory = temp.path();
+    options.null_input = true;
+    return RunProcess("dosdir", {pattern}, options).out;
+  };
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> all;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find('\n', at);
+      all.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    return all;
+  };
+  // Takes one line out; false when it is not there.
+  auto take = [](std::vector<std::string>& all, const std::string& line) {
+    auto at = std::find(all.begin(), all.end(), line);
+    if (at == all.end()) return false;
+    all.erase(at);
+    return true;
+  };
+  const std::vector<std::string> before = lines(list("REPORTS\\*.*"));
+  ASSERT_EQ(before.size(), 2000u);
+  EXPECT_EQ(list("REPORTS\\REPORT~1.TXT").substr(0, 12), "REPORT~1.TXT");
+  EXPECT_EQ(list("REPORTS\\RE678E~1.TXT").substr(0, 12), "RE678E~1.TXT");
+
+  // A new name: every earlier line is still there, and one more.
+  testing::WriteFileBytes(temp.File("reports/report 2001.txt"), "");
+  SetMtime(temp.File("reports/report 2001.txt"), 2020, 1, 1, 0, 0, 0);
+  std::vector<std::string> after = lines(list("REPORTS\\*.*"));
+  ASSERT_EQ(after.size(), 2001u);
+  const std::string added = "RE1E25~1.TXT          0 2020-01-01 00:00:00 20";
+  EXPECT_TRUE(take(after, added));
+  EXPECT_EQ(after, before);
+
+  // A gone name that held no familiar alias: the others stay.
+  std::filesystem::remove(temp.File("reports/report 0500.txt"));
+  after = lines(list("REPORTS\\*.*"));
+  const std::string gone = "RE9D9F~1.TXT          0 2020-01-01 00:00:00 20";
+  std::vector<std::string> expected = before;
+  EXPECT_TRUE(take(expected, gone));
+  EXPECT_TRUE(take(after, added));
+  EXPECT_EQ(after, expected);
 }
 
 }  // namespace
