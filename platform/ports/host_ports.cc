@@ -141,6 +141,13 @@ void HoldPort(int fd, const std::string& where) {
   sigemptyset(&wake.sa_mask);
   struct sigaction previous_action;
   sigaction(SIGALRM, &wake, &previous_action);
+  // The signal mask is inherited: a program that starts tev with the alarm
+  // blocked would otherwise keep the ticks from ever breaking the wait off.
+  sigset_t alarm_only;
+  sigemptyset(&alarm_only);
+  sigaddset(&alarm_only, SIGALRM);
+  sigset_t previous_mask;
+  sigprocmask(SIG_UNBLOCK, &alarm_only, &previous_mask);
   const long tick_us = std::clamp(stall_ms, 1, 100) * 1000L;
   itimerval ticks = {{0, tick_us}, {0, tick_us}};
   itimerval previous_timer;
@@ -152,6 +159,7 @@ void HoldPort(int fd, const std::string& where) {
     if (err != EINTR || MonotonicMs() >= deadline) break;
   }
   setitimer(ITIMER_REAL, &previous_timer, nullptr);
+  sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
   sigaction(SIGALRM, &previous_action, nullptr);
   if (result != 0 && err == EINTR) RaiseHeldPort(where, stall_ms);
 }

@@ -4,6 +4,7 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -332,6 +333,48 @@ TEST(HostPorts, PortHeldByAnotherProgramIs24AfterTheStallTimeout) {
     device->Close();
     EXPECT_EQ(flock(next.get(), LOCK_EX | LOCK_NB), 0);
   }
+}
+
+// A program may start tev with the alarm signal blocked (the mask is
+// inherited); the wait for a held port ends on time all the same, and the
+// mask is the caller's again afterwards. Run in a child, which is killed
+// when the wait does not end.
+TEST(HostPorts, WaitForAHeldPortEndsWithTheAlarmSignalBlocked) {
+  TempDir dir;
+  const std::string path = dir.File("printer.prn");
+  testing::WriteFileBytes(path, "");
+  UniqueFd other(open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  ASSERT_TRUE(other);
+  ASSERT_EQ(flock(other.get(), LOCK_EX), 0);
+  ScopedEnv env("TEV_LPT1", path);
+  ScopedPortTimeouts restore;
+  PortTimeouts().stall_ms = 200;
+  const pid_t child = fork();
+  if (child == 0) {
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    sigprocmask(SIG_BLOCK, &alarm, nullptr);
+    const int code = HostOpenCode(PortName::kPrinterDevice);
+    sigset_t after;
+    sigprocmask(SIG_BLOCK, nullptr, &after);
+    _exit(code != kErrorDeviceTimeout         ? 1
+          : sigismember(&after, SIGALRM) != 1 ? 2
+                                              : 0);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 500 && ended == 0; ++i) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0) usleep(10000);
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  EXPECT_EQ(ended, child) << "the wait for the held port did not end";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // A device that only one program may have open, as the printer drivers
