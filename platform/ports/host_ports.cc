@@ -5,7 +5,9 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -30,6 +32,26 @@
 namespace tev {
 namespace {
 
+// True when `path` names an entry of /dev or of a folder below it on the
+// same file system (not /dev/shm, which holds files). A device path there
+// that names nothing is a device that is not there (a printer unplugged, a
+// driver not loaded, a typo), never a file to make: a file made there would
+// take the run's bytes and the device's name.
+bool InDeviceFolder(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  char resolved[PATH_MAX];
+  if (realpath(folder.c_str(), resolved) == nullptr) return false;
+  const std::string_view where = resolved;
+  if (where != "/dev" && !where.starts_with("/dev/")) return false;
+  struct stat devices;
+  struct stat info;
+  return stat("/dev", &devices) == 0 && stat(resolved, &info) == 0 &&
+         info.st_dev == devices.st_dev;
+}
+
 std::string OpenFailureFix(const PortTarget& target, PortName port, int err) {
   struct stat info;
   switch (err) {
@@ -42,7 +64,10 @@ std::string OpenFailureFix(const PortTarget& target, PortName port, int err) {
       }
       return {};
     case ENOENT:
-      if (target.from_environment) return {};
+      if (target.from_environment) {
+        if (!InDeviceFolder(target.location)) return {};
+        return "is the device plugged in and its driver loaded?";
+      }
       return "set " + std::string(PortVariable(port)) +
              " to the printer's device, a file, socket://HOST[:PORT] or "
              "ipp://HOST/ipp/print";
@@ -176,14 +201,16 @@ class HostPorts : public PortOpener {
     }
     // A disk or a directory is refused before it is opened at all.
     struct stat info;
-    if (stat(target.location.c_str(), &info) == 0) {
-      RefuseKind(target.location, info, std::nullopt);
-    }
+    const bool exists = stat(target.location.c_str(), &info) == 0;
+    if (exists) RefuseKind(target.location, info, std::nullopt);
     IgnoreBrokenPipe();
     // Non-blocking, so a FIFO without a reader fails at once and no device
     // holds the opening; the writes wait with poll.
     int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    if (target.from_environment) flags |= O_CREAT;
+    if (target.from_environment &&
+        (exists || !InDeviceFolder(target.location))) {
+      flags |= O_CREAT;
+    }
     UniqueFd fd = OpenPortPath(target.location, flags);
     if (!fd) {
       int err = errno;

@@ -204,6 +204,22 @@ TEST(HostPorts, PermissionNoteNamesAGroupOnlyWhenJoiningItHelps) {
   }
 }
 
+// A set device path that names nothing is a printer unplugged, a driver not
+// loaded or a typo: the run fails, and no file takes the device's name (as
+// root one could be made there, and would take the run's bytes).
+TEST(HostPorts, MissingDevicePathIs68AndIsNotCreated) {
+  const std::string path = "/dev/tev-missing-" + std::to_string(getpid());
+  ScopedEnv env("TEV_LPT1", path);
+  const int code = HostOpenCode(PortName::kPrinterDevice);
+  const bool made = access(path.c_str(), F_OK) == 0;
+  if (made) unlink(path.c_str());
+  EXPECT_FALSE(made);
+  EXPECT_EQ(code, kErrorDeviceUnavailable);
+  EXPECT_EQ(HostNote(), "tev: " + path +
+                            ": No such file or directory; is the device "
+                            "plugged in and its driver loaded?");
+}
+
 TEST(HostPorts, MissingDefaultDeviceIs68AndNamesTheVariable) {
   if (access("/dev/lp2", F_OK) == 0) GTEST_SKIP() << "/dev/lp2 exists";
   ScopedEnv env("TEV_LPT3", std::nullopt);
