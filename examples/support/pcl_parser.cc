@@ -292,8 +292,7 @@ class PclDecoder::Impl {
         // The longest unit: ESC, the parameterised and group characters,
         // the value, the parameter, the data it holds and the byte after.
         capacity_(std::max(3 + max_value_ + 1 + data_hold_ + 1,
-                           2 * kPclBytesPerLine)),
-        window_() {}
+                           2 * kPclBytesPerLine)) {}
 
   void Feed(std::string_view bytes) {
     while (!bytes.empty()) {
