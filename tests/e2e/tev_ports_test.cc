@@ -177,7 +177,9 @@ TEST(TevPorts, PortFailuresEndWithTheirCodeAndOneNoteLine) {
 
 // A loop device over a small file of zeros, set up for the test and
 // detached at its end; where that cannot be done (not root, no loop
-// devices), an existing block device that tev is only pointed at.
+// devices), an existing block device that tev is only pointed at, and only
+// one that the test's user may not write: a tev that failed to refuse it
+// must not be able to overwrite a real disk.
 class BlockDevice {
  public:
   explicit BlockDevice(const std::string& backing) : backing_(backing) {
@@ -194,7 +196,8 @@ class BlockDevice {
     for (const char* candidate :
          {"/dev/loop0", "/dev/vda", "/dev/sda", "/dev/nvme0n1", "/dev/xvda"}) {
       struct stat info;
-      if (stat(candidate, &info) == 0 && S_ISBLK(info.st_mode)) {
+      if (stat(candidate, &info) == 0 && S_ISBLK(info.st_mode) &&
+          access(candidate, W_OK) != 0) {
         path_ = candidate;
         return;
       }
