@@ -40,20 +40,29 @@ class SerialDevice : public FdPortDevice {
       RaiseHostErrno(kErrorDeviceUnavailable, where(), errno);
     }
     SetSerialLine(line);
+    bool frame_kept = false;
     if (tcsetattr(fd(), TCSANOW, &line) != 0) {
       int err = errno;
       // A driver keeps what it can of the frame (a pseudo-terminal keeps 8
       // data bits without parity). When the line already held all the rest,
       // the C library finds that nothing changed and reports EINVAL, as on
       // every run after the first on one terminal: the line is then as the
-      // first run left it, and that is not an error.
+      // first run left it.
       termios now;
       if (err != EINVAL || tcgetattr(fd(), &now) != 0 ||
           !SameApartFromFrame(now, line)) {
         RaiseHostErrno(kErrorDeviceUnavailable, where(), err);
       }
+      frame_kept = true;
     }
     modem_lines_ = Controls().ModemLines(fd()).ok();
+    // Only a line without modem lines (a pseudo-terminal, where no frame
+    // goes on a wire) may keep its own frame; a real serial line that
+    // cannot take 7 data bits with even parity would garble every byte.
+    if (frame_kept && modem_lines_) {
+      RaiseHostErrno(kErrorDeviceUnavailable, where(), EINVAL,
+                     "the line cannot be set to 7 data bits, even parity");
+    }
     if (!modem_lines_) return;
     Controls().RaiseModemLines(fd(), TIOCM_DTR | TIOCM_RTS);
     if (!WaitForLines(TIOCM_DSR, PortTimeouts().dsr_open_ms)) {

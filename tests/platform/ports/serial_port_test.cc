@@ -73,6 +73,26 @@ TEST(SerialPort, OneTerminalOpenedByRunAfterRunBehavesAsTheFirstTime) {
   }
 }
 
+TEST(SerialPort, LineWithModemLinesThatKeepsItsOwnFrameIs68) {
+  // The second opening finds the line as the first left it, with 8 data bits
+  // and no parity; on a line with modem lines that frame would reach a
+  // printer that expects 7E1, so it is refused rather than taken.
+  PseudoTerminal terminal;
+  ScopedEnv env("TEV_COM1", terminal.slave_path());
+  HostPortOpener().Open(PortName::kCom1)->Close();
+  FakeDeviceControls controls;
+  controls.modem_lines = [](int) {
+    return ControlReading{TIOCM_DSR | TIOCM_CTS, 0};
+  };
+  TakeHostNote();
+  EXPECT_EQ(RaisedCode([] { HostPortOpener().Open(PortName::kCom1); }),
+            kErrorDeviceUnavailable);
+  EXPECT_EQ(HostNote(), "tev: " + terminal.slave_path() +
+                            ": Invalid argument; the line cannot be set to 7 "
+                            "data bits, even parity");
+  EXPECT_EQ(terminal.ReadAll(500), "");
+}
+
 TEST(SerialPort, LineIs300BaudEvenParity7DataBits1StopBit) {
   termios line{};
   line.c_cflag = CS8 | CSTOPB | PARODD | CRTSCTS;
@@ -204,12 +224,14 @@ TEST(SerialPort, HandshakeLinesDecideWhenEachByteGoes) {
 }
 
 TEST(SerialPort, ClosingSendsWhatIsQueuedFirst) {
-  PseudoTerminal terminal;
-  ScopedEnv env("TEV_COM2", terminal.slave_path());
   ScopedPortTimeouts restore;
   PortTimeouts().stall_ms = 300;
   for (bool queue_sticks : {false, true}) {
     SCOPED_TRACE(queue_sticks ? "queue sticks" : "queue empties");
+    // A fresh line each time: the fake gives it modem lines, and a line
+    // with modem lines must take the frame it is set to.
+    PseudoTerminal terminal;
+    ScopedEnv env("TEV_COM2", terminal.slave_path());
     FakeDeviceControls controls;
     controls.modem_lines = [](int) {
       return ControlReading{TIOCM_DSR | TIOCM_CTS, 0};
