@@ -83,10 +83,29 @@ bool IsNullOrFullDevice(const struct stat& info) {
          (minor(info.st_rdev) == 3 || minor(info.st_rdev) == 7);
 }
 
+// Whether the kernel's device list names the class of a character device
+// and that class is not the terminals'. Opening some devices does
+// something of its own (a watchdog starts counting, a tape rewinds at
+// closing), so such a device is refused before it is opened. Devices the
+// list does not name (pseudo-terminals among them) are told apart once open.
+bool KnownNotATerminal(const struct stat& info) {
+  const std::string link = "/sys/dev/char/" +
+                           std::to_string(major(info.st_rdev)) + ":" +
+                           std::to_string(minor(info.st_rdev)) + "/subsystem";
+  char target[PATH_MAX];
+  const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+  if (length <= 0) return false;
+  const std::string_view subsystem(target, static_cast<std::size_t>(length));
+  const std::size_t slash = subsystem.rfind('/');
+  return subsystem.substr(slash == std::string_view::npos ? 0 : slash + 1) !=
+         "tty";
+}
+
 // Why a port's path is refused, or empty when it may be a printer: a
 // regular file, a FIFO, a printer device, a terminal, or a socket (whose
-// opening fails on its own). A character device is told apart only once it
-// is open, by `terminal`; before that it is let through.
+// opening fails on its own). Before opening (`terminal` empty) a character
+// device is refused only when the kernel names it something else than a
+// terminal; once open, `terminal` tells.
 std::string_view RefusedKind(const struct stat& info,
                              std::optional<bool> terminal) {
   if (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode) ||
@@ -97,7 +116,7 @@ std::string_view RefusedKind(const struct stat& info,
   if (S_ISDIR(info.st_mode)) return "is a directory, not a printer";
   if (!S_ISCHR(info.st_mode)) return "is neither a file nor a device";
   if (IsPrinterDevice(info) || IsNullOrFullDevice(info)) return {};
-  if (!terminal || *terminal) return {};
+  if (terminal ? *terminal : !KnownNotATerminal(info)) return {};
   return "is a device that is neither a printer nor a terminal";
 }
 
@@ -199,7 +218,8 @@ class HostPorts : public PortOpener {
     if (IsIppLocation(target.location)) {
       return OpenIppPort(port, target.location);
     }
-    // A disk or a directory is refused before it is opened at all.
+    // A disk, a directory or a device known to be no terminal is refused
+    // before it is opened at all.
     struct stat info;
     const bool exists = stat(target.location.c_str(), &info) == 0;
     if (exists) RefuseKind(target.location, info, std::nullopt);

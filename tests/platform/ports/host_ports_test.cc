@@ -204,6 +204,23 @@ TEST(HostPorts, PermissionNoteNamesAGroupOnlyWhenJoiningItHelps) {
   }
 }
 
+// A device that the kernel knows to be no terminal is refused without being
+// opened: opening some devices does something of its own. The node of the
+// kernel's zero device (1:5) here has mode 0000, so for user nobody an
+// opening would fail with "Permission denied" before anything was refused.
+TEST(HostPorts, DeviceKnownToBeNoTerminalIsRefusedBeforeItIsOpened) {
+  if (geteuid() != 0) GTEST_SKIP() << "making device nodes needs root";
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const std::string path = dir.File("zero");
+  ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 5)), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  ScopedEnv env("TEV_COM1", path);
+  EXPECT_EQ(OpenAsOtherUser(PortName::kCom1),
+            "68 tev: " + path +
+                ": is a device that is neither a printer nor a terminal");
+}
+
 // A set device path that names nothing is a printer unplugged, a driver not
 // loaded or a typo: the run fails, and no file takes the device's name (as
 // root one could be made there, and would take the run's bytes).
