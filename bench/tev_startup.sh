@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up benchmark: `tev /RESET /LANDSCAPE /CPI:17` writing to a file
 # against /bin/true, run as interleaved pairs; prints the median of each and
-# the median ratio (goal: 1.0 or below).
+# the median ratio (goal: 0.90 or below).
 #
 #   bench/tev_startup.sh [PAIRS] [BUILD_DIR]     (defaults: 300, build/default)
 set -euo pipefail
