@@ -428,7 +428,19 @@ class Printer {
                                    std::to_string(http_status) + " " +
                                    httpStatus(http_status) + ")"};
     }
-    return {kIppUnavailable, Clean(cupsLastErrorString())};
+    // libcups leaves "Success" as its text when the printer closed the
+    // connection or answered with something that is not HTTP.
+    std::string reason = Clean(cupsLastErrorString());
+    if (reason.empty() || reason == "Success") {
+      const int err = httpError(http_);
+      reason = "no IPP answer";
+      if (err == EPIPE || err == ECONNRESET) {
+        reason += " (the printer closed the connection)";
+      } else if (err != 0) {
+        reason += std::string(" (") + std::strerror(err) + ")";
+      }
+    }
+    return {kIppUnavailable, reason};
   }
 
   // An IPP answer that refuses `operation`.

@@ -205,6 +205,21 @@ TEST(TevIpp, NothingListeningIs68WithANote) {
   EXPECT_EQ(run.err, "tev: " + uri + ": Connection refused\n");
 }
 
+// A listener that takes the connection and drops it gives no IPP answer:
+// 68, with a note that says so (libcups' own text for it is "Success").
+TEST(TevIpp, ListenerThatDropsTheConnectionIs68WithANote) {
+  LoopbackPrinter listener(LoopbackPrinter::Behaviour::kReset);
+  const std::string uri =
+      "ipp://127.0.0.1:" + std::to_string(listener.port()) + "/ipp/print";
+  ProcessResult run = RunProcess("tev", {"/PORT:LPT1", "/RESET"},
+                                 PortOptions({{"TEV_LPT1", uri}}));
+  EXPECT_EQ(run.status, 68) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("TEV Error - Device unavailable: LPT1\r\n"));
+  EXPECT_EQ(run.err, "tev: " + uri +
+                         ": no IPP answer (the printer closed the "
+                         "connection)\n");
+}
+
 TEST(TevIpp, ListenerThatNeverAnswersIs24AfterTenSeconds) {
   // The system takes the connection into the backlog; nobody ever reads
   // the request or answers it.
