@@ -418,6 +418,8 @@ class Printer {
     http_status_t http_status = httpGetStatus(http_);
     if (http_status == HTTP_STATUS_UNAUTHORIZED ||
         http_status == HTTP_STATUS_FORBIDDEN ||
+        // What libcups makes of a 401 once the password callback gave none.
+        http_status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED ||
         cupsLastError() == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED) {
       return {kIppRefused,
               "the printer asks for a user name and password, which tev "

@@ -120,6 +120,31 @@ TEST(TevIpp, OctetStreamPrinterGetsOctetStreamAndItsRefusalIsReported) {
   EXPECT_THAT(printer.Logs(), ::testing::Not(HasSubstr("vnd.hp-PCL")));
 }
 
+// tev sends no user name and password: a printer that asks for them
+// refuses the job, which is the channel's refused-write code.
+TEST(TevIpp, PrinterThatAsksForAPasswordRefusesTheJob) {
+  IppPrinter::Options options;
+  options.authenticate = true;
+  IppPrinter printer(options);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"/RESET"}, 57},
+      {{"/PORT:LPT1", "/RESET"}, 68},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    ProcessResult run = RunProcess(
+        "tev", c.args, PrinterOptions({{"TEV_LPT1", printer.Uri()}}));
+    EXPECT_EQ(run.status, c.status) << run.out << run.err << printer.Logs();
+    EXPECT_EQ(run.err, "tev: " + printer.Uri() +
+                           ": the printer asks for a user name and password, "
+                           "which tev does not send\n");
+  }
+  EXPECT_TRUE(printer.SpooledJobs().empty());
+}
+
 TEST(TevIpp, PrinterStateReasonsDuringTheJobDecideTheStatus) {
   TempDir control;
   const std::string script = control.File("print");

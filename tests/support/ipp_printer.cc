@@ -174,6 +174,7 @@ IppPrinter::IppPrinter(const Options& options) : spool_(dir_.File("spool")) {
     std::vector<std::string> args = {
         "ippeveprinter", "-p", std::to_string(port), "-d", spool_, "-k", "-f",
         options.formats};
+    if (options.authenticate) args.push_back("-A");
     if (!options.command.empty()) {
       args.push_back("-c");
       args.push_back(options.command);

@@ -29,6 +29,8 @@ class IppPrinter {
     // -c: a program run for each job (its standard error may set the
     // printer's state reasons); empty for none.
     std::string command;
+    // -A: every request must carry a user name and password.
+    bool authenticate = false;
   };
 
   // Enters a private network (EnterPrivateNetwork) and starts the printer;
