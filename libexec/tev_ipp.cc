@@ -234,6 +234,12 @@ void ArmAlarm(int ms, const std::string& answer) {
     std::memcpy(alarm_answer, answer.data(), alarm_answer_size - 1);
     alarm_answer[alarm_answer_size - 1] = '\n';
     signal(SIGALRM, OnAlarm);
+    // The signal mask comes from whoever started tev; a blocked alarm
+    // would never end the wait.
+    sigset_t alarm_only;
+    sigemptyset(&alarm_only);
+    sigaddset(&alarm_only, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &alarm_only, nullptr);
     timer.it_value = {ms / 1000, (ms % 1000) * 1000};
   }
   setitimer(ITIMER_REAL, &timer, nullptr);

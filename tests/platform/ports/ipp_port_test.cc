@@ -126,6 +126,27 @@ TEST(IppPort, ASecurePortThatGetsNoTlsAnswerIs24) {
   EXPECT_EQ(HostNote(), "tev: " + uri + ": no answer within 300 ms");
 }
 
+// The helper bounds the TLS handshake with an alarm; a tev started with the
+// alarm signal blocked (the mask passes to the helper) keeps that bound.
+TEST(IppPort, TheTlsBoundHoldsWhenTevRunsWithTheAlarmBlocked) {
+  ScopedPortTimeouts timeouts;
+  PortTimeouts().ipp_answer_ms = 300;
+  PortTimeouts().connect_ms = 300;
+  PortTimeouts().ipp_job_ms = 300;
+  sigset_t alarm_only, previous;
+  sigemptyset(&alarm_only);
+  sigaddset(&alarm_only, SIGALRM);
+  sigprocmask(SIG_BLOCK, &alarm_only, &previous);
+  LoopbackPrinter printer(LoopbackPrinter::Behaviour::kKeepOpen);
+  const std::string uri =
+      "ipps://127.0.0.1:" + std::to_string(printer.port()) + "/ipp/print";
+  ScopedEnv env("TEV_LPT2", uri);
+  const int code = SendJob(PortName::kLpt2, "\x0c\r\n");
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  EXPECT_EQ(code, kErrorDeviceTimeout);
+  EXPECT_EQ(HostNote(), "tev: " + uri + ": no answer within 300 ms");
+}
+
 TEST(IppPort, AHungHelperIsKilledAtItsBoundAnd24) {
   ScopedPortTimeouts timeouts;
   PortTimeouts().connect_ms = 100;
