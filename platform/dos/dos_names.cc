@@ -261,11 +261,14 @@ class ShortNameAssigner {
                 if (a.first != b.first) return a.first < b.first;
                 return names_.host_name(a.second) < names_.host_name(b.second);
               });
+    // A hashed alias goes to the first name that asks for it: the order
+    // above is the order of precedence. (From ~10 on the basis is cut, so
+    // names of other hashes may ask for the same one.)
     for (const auto& [hash, i] : by_hash) {
       const AliasParts parts = HashedParts(names_.host_name(i));
       for (int number = 1;; ++number) {
         SetShort(entries[i], ComposeAlias(parts, number), kRankHashed);
-        if (!Claim(i)) break;
+        if (ClaimFree(i)) break;
       }
     }
     for (Entry& entry : entries) entry.rank = 0;
@@ -292,24 +295,39 @@ class ShortNameAssigner {
     return names_.host_name(a) < names_.host_name(b);
   }
 
-  // Enters entry `index` as holder of its short name: nothing when the name
-  // was free or `index` takes it, else the entry left without it (`index`
-  // or the one it replaced).
-  std::optional<std::uint32_t> Claim(std::uint32_t index) {
+  // The table slot of entry `index`'s short name: the free one where it
+  // goes, or the one of the entry that holds it.
+  std::uint32_t& SlotOf(std::uint32_t index) {
     const std::string_view wanted = names_.short_name(index);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = AliasHash(wanted) & mask;; at = (at + 1) & mask) {
       std::uint32_t& slot = slots_[at];
-      if (slot == kFree) {
-        slot = index;
-        return std::nullopt;
-      }
-      if (names_.short_name(slot) != wanted) continue;
-      if (Keeps(slot, index)) return index;
-      const std::uint32_t lost = slot;
-      slot = index;
-      return lost;
+      if (slot == kFree || names_.short_name(slot) == wanted) return slot;
     }
+  }
+
+  // Enters entry `index` as holder of its short name: nothing when the name
+  // was free or `index` takes it, else the entry left without it (`index`
+  // or the one it replaced).
+  std::optional<std::uint32_t> Claim(std::uint32_t index) {
+    std::uint32_t& slot = SlotOf(index);
+    if (slot == kFree) {
+      slot = index;
+      return std::nullopt;
+    }
+    if (Keeps(slot, index)) return index;
+    const std::uint32_t lost = slot;
+    slot = index;
+    return lost;
+  }
+
+  // Enters entry `index` as holder of its short name when no entry holds
+  // it; false when one does.
+  bool ClaimFree(std::uint32_t index) {
+    std::uint32_t& slot = SlotOf(index);
+    if (slot != kFree) return false;
+    slot = index;
+    return true;
   }
 
   DirectoryNames& names_;

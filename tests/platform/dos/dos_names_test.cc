@@ -89,6 +89,31 @@ TEST(DosNames, AnAliasDependsOnItsOwnNameAlone) {
   }
 }
 
+// From ~10 on the hashed form's basis is cut to five characters, so names
+// of two hashes (here 1230h and 1231h, thirteen and eleven names without
+// a familiar alias) ask for the same ZZ123~10.TXT and on: each goes to the
+// first that asks, and no two names share one.
+TEST(DosNames, CutHashedAliasesOfTwoHashesStayDistinct) {
+  const int numbers[] = {137756, 145134, 231749, 284076, 323916, 407357,
+                         446976, 557803, 654668, 679691, 801079, 921170,
+                         934886, 969595, 26857,  100724, 132253, 146483,
+                         163508, 182041, 190444, 255534, 369558, 381100,
+                         412347, 490750, 491637, 513728};
+  std::vector<std::string> names;
+  for (int number : numbers) {
+    names.push_back("zzzzzz " + std::to_string(number) + ".txt");
+  }
+  const std::vector<std::string> shorts = AssignShortNames(names);
+  EXPECT_EQ(std::set<std::string>(shorts.begin(), shorts.end()).size(),
+            names.size());
+  EXPECT_EQ(shorts[1], "ZZ1230~1.TXT");   // zzzzzz 145134.txt
+  EXPECT_EQ(shorts[10], "ZZ123~10.TXT");  // zzzzzz 801079.txt
+  EXPECT_EQ(shorts[13], "ZZ123~13.TXT");  // zzzzzz 969595.txt
+  EXPECT_EQ(shorts[17], "ZZ1231~1.TXT");  // zzzzzz 146483.txt
+  EXPECT_EQ(shorts[26], "ZZ123~14.TXT");  // zzzzzz 491637.txt
+  EXPECT_EQ(shorts[27], "ZZ123~15.TXT");  // zzzzzz 513728.txt
+}
+
 // The names report 0001.txt to report 2000.txt, and the aliases of some.
 std::vector<std::string> ReportNames() {
   std::vector<std::string> names;
