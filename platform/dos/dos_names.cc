@@ -55,10 +55,16 @@ AliasParts SplitForAlias(std::string_view host_name) {
   return parts;
 }
 
+// The highest number an alias can carry: '~' and seven digits fill the
+// eight characters of the name.
+constexpr int kMostAliasNumber = 9'999'999;
+
 std::string ComposeAlias(const AliasParts& parts, int number) {
   const std::string digits = std::to_string(number);
+  // The basis makes room for the number, down to nothing at seven digits,
+  // so that the alias stays an 8.3 name.
   const std::size_t room =
-      digits.size() + 1 >= kBaseChars ? 1 : kBaseChars - 1 - digits.size();
+      digits.size() + 1 >= kBaseChars ? 0 : kBaseChars - 1 - digits.size();
   std::string alias = parts.basis.substr(0, room);
   alias += '~';
   alias += digits;
@@ -266,7 +272,9 @@ class ShortNameAssigner {
     // names of other hashes may ask for the same one.)
     for (const auto& [hash, i] : by_hash) {
       const AliasParts parts = HashedParts(names_.host_name(i));
-      for (int number = 1;; ++number) {
+      // Only a directory of tens of millions of names with one extension
+      // could use every number; the last is then shared.
+      for (int number = 1; number <= kMostAliasNumber; ++number) {
         SetShort(entries[i], ComposeAlias(parts, number), kRankHashed);
         if (ClaimFree(i)) break;
       }

@@ -37,6 +37,10 @@ TEST(DosNames, AliasesHaveTheFamiliarForm) {
   EXPECT_EQ(HashedAlias("report 0005.txt", 2), "RE678E~2.TXT");
   EXPECT_EQ(HashedAlias("report 0005.txt", 10), "RE678~10.TXT");
   EXPECT_EQ(HashedAlias("...", 1), "_0AC3~1");
+  // The number takes the whole basis at seven digits: still 8.3.
+  EXPECT_EQ(HashedAlias("report 0005.txt", 999999), "R~999999.TXT");
+  EXPECT_EQ(HashedAlias("report 0005.txt", 1000000), "~1000000.TXT");
+  EXPECT_EQ(HashedAlias("report 0005.txt", 9999999), "~9999999.TXT");
 }
 
 TEST(DosNames, ShortNamesOfADirectoryAreUniqueAndStable) {
