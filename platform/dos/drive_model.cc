@@ -84,12 +84,13 @@ HostComponents SplitHostPath(std::string_view path) {
 }
 
 // The working directory (at any depth: the C library walks up itself when
-// the kernel's answer would be too long); the root when it has none.
+// the kernel's answer would be too long). Without one that has a path (it
+// was removed, or lies outside the process's root) there is no current
+// directory: a relative path then names nothing, rather than a file of
+// the root.
 Location HostWorkingDirectory() {
   std::unique_ptr<char, void (*)(void*)> cwd(getcwd(nullptr, 0), std::free);
-  if (cwd == nullptr || cwd.get()[0] != '/') {
-    return {{}, OpenComponents({})};
-  }
+  if (cwd == nullptr || cwd.get()[0] != '/') return {{}, nullptr};
   HostDirectoryRef here = Adopt(open(".", kDirectoryFlags));
   HostComponents parts = SplitHostPath(cwd.get());
   if (here == nullptr) here = OpenComponents(parts);
@@ -263,7 +264,13 @@ DosResult<Location> WalkDirectories(Location start,
 }
 
 DosResult<Location> StartOf(const ParsedPath& parsed) {
-  if (!parsed.from_root) return Drives().c_directory;
+  if (!parsed.from_root) {
+    const Location& current = Drives().c_directory;
+    if (current.directory == nullptr) {
+      return DosResult<Location>::Failure(kDosPathNotFound);
+    }
+    return current;
+  }
   Location root{{}, OpenComponents({})};
   if (root.directory == nullptr) {
     return DosResult<Location>::Failure(kDosPathNotFound);
@@ -354,6 +361,9 @@ DosResult<std::string> CurrentHostDirectory(int drive) {
   if (!DriveExists(drive)) {
     return DosResult<std::string>::Failure(kDosInvalidDrive);
   }
+  if (Drives().c_directory.directory == nullptr) {
+    return DosResult<std::string>::Failure(kDosPathNotFound);
+  }
   return JoinHost(Drives().c_directory.parts);
 }
 
@@ -364,6 +374,9 @@ HostDirectoryRef CurrentDirectoryHandle() {
 DosResult<std::string> CurrentDirectory(int drive) {
   if (!DriveExists(drive)) {
     return DosResult<std::string>::Failure(kDosInvalidDrive);
+  }
+  if (Drives().c_directory.directory == nullptr) {
+    return DosResult<std::string>::Failure(kDosPathNotFound);
   }
   const HostComponents& parts = Drives().c_directory.parts;
   std::string dos_path;

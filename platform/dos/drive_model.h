@@ -2,8 +2,10 @@
 // directory, and the resolution of DOS paths to host paths.
 //
 // The model: drive C: is the host's root directory "/"; its current
-// directory starts as the process's working directory. No other letter names
-// a drive. C: is therefore always the current drive.
+// directory starts as the process's working directory (none when that has
+// no path, being removed: relative paths then give 3 until a change to an
+// absolute one). No other letter names a drive. C: is therefore always the
+// current drive.
 //
 // DOS paths: an optional drive ("C:"), then components separated by '\' or
 // '/' (DOS accepts both). A path that starts with a separator is from the
@@ -94,7 +96,8 @@ DosResult<int> DriveOfPath(std::string_view dos_path);
 // joined by '\', without the drive and without a leading '\' ("" at the
 // root, "HOME\USER\LONGFI~1" below it). 0Fh for a drive that does not exist.
 // The text may be longer than the 64 bytes of function 47h's buffer on a
-// deep host tree; the caller decides what to do then.
+// deep host tree; the caller decides what to do then. 3 when the drive has
+// no current directory.
 DosResult<std::string> CurrentDirectory(int drive);
 // The same directory as an absolute host path ("/" at the root).
 DosResult<std::string> CurrentHostDirectory(int drive);

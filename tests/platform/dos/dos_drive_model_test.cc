@@ -179,5 +179,25 @@ TEST_F(DriveModel, StartsFromTheHostWorkingDirectory) {
   EXPECT_EQ(Resolve("README.TXT"), root_ + "/Docs/readme.txt");
 }
 
+// A working directory that was removed has no path: relative DOS paths
+// name nothing there (they do not fall back to the root, where a new file
+// would land), absolute ones still work, and a change of directory makes
+// one current again.
+TEST_F(DriveModel, ARemovedWorkingDirectoryIsNoCurrentDirectory) {
+  const std::string gone = root_ + "/gone";
+  ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
+  ASSERT_EQ(chdir(gone.c_str()), 0);
+  ASSERT_EQ(rmdir(gone.c_str()), 0);
+  ResetDrives();
+  EXPECT_EQ(Resolve("NEW.TXT", FinalComponent::kMayBeNew), "error 3");
+  EXPECT_EQ(Resolve("ETC"), "error 3");
+  EXPECT_EQ(ResolveDirectoryOf("*.*").error(), kDosPathNotFound);
+  EXPECT_EQ(CurrentDirectory(kDriveC).error(), kDosPathNotFound);
+  EXPECT_EQ(CurrentHostDirectory(kDriveC).error(), kDosPathNotFound);
+  EXPECT_EQ(Resolve(root_ + "/Docs/README.TXT"), root_ + "/Docs/readme.txt");
+  ASSERT_TRUE(ChangeDirectory(root_ + "/Docs").ok());
+  EXPECT_EQ(Resolve("README.TXT"), root_ + "/Docs/readme.txt");
+}
+
 }  // namespace
 }  // namespace tev::dos
