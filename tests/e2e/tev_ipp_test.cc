@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/ipp_printer.h"
@@ -230,14 +231,35 @@ TEST(TevIpp, NothingListeningIs68WithANote) {
   EXPECT_EQ(run.err, "tev: " + uri + ": Connection refused\n");
 }
 
-// A listener that takes the connection and drops it gives no IPP answer:
-// 68, with a note that says so (libcups' own text for it is "Success").
-TEST(TevIpp, ListenerThatDropsTheConnectionIs68WithANote) {
-  LoopbackPrinter listener(LoopbackPrinter::Behaviour::kReset);
+// A listener that takes every connection and drops it gives no IPP
+// answer: 68, with a note that says so (libcups' own text for it is
+// "Success"). libcups connects again after a drop, so every connection is
+// dropped, not only the first.
+TEST(TevIpp, ListenerThatDropsEveryConnectionIs68WithANote) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(
+      bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t size = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  std::thread dropper([listener] {
+    for (;;) {
+      int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection < 0) return;  // shut down: the test is over
+      close(connection);
+    }
+  });
   const std::string uri =
-      "ipp://127.0.0.1:" + std::to_string(listener.port()) + "/ipp/print";
+      "ipp://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
+      "/ipp/print";
   ProcessResult run = RunProcess("tev", {"/PORT:LPT1", "/RESET"},
                                  PortOptions({{"TEV_LPT1", uri}}));
+  shutdown(listener, SHUT_RDWR);
+  dropper.join();
+  close(listener);
   EXPECT_EQ(run.status, 68) << run.out << run.err;
   EXPECT_THAT(run.out, HasSubstr("TEV Error - Device unavailable: LPT1\r\n"));
   EXPECT_EQ(run.err, "tev: " + uri +
