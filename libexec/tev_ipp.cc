@@ -6,7 +6,9 @@
 //
 // The answer is one line on standard output: an outcome word of
 // platform/ports/ipp_port.h, a tab, and the note for tev's standard error.
-// Wrong arguments give no answer and status 2.
+// Wrong arguments give no answer and status 2. A warning about a job that
+// went well (an ipps:// certificate that could not be kept) goes to
+// standard error, which tev passes on.
 #include <cups/cups.h>
 #include <cups/http.h>
 #include <cups/ipp.h>
@@ -14,6 +16,7 @@
 #include <signal.h>
 #include <strings.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -332,8 +336,109 @@ class Printer {
         return Outcome{kIppUnavailable,
                        "no TLS connection: " + Clean(cupsLastErrorString())};
       }
+      return CheckCertificate();
     }
     return std::nullopt;
+  }
+
+  // Where the certificates of printers first seen are kept: the user's
+  // ~/.cups/ssl, made when missing. Empty, with the reason in `why`, when
+  // there is no such place to write.
+  static std::string PinDirectory(std::string& why) {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+      why = "HOME is not set";
+      return {};
+    }
+    std::string dir = std::string(home) + "/.cups";
+    for (const std::string& part : {dir, dir + "/ssl"}) {
+      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+        why = "cannot make " + Clean(part) + ": " + std::strerror(errno);
+        return {};
+      }
+    }
+    dir += "/ssl";
+    if (access(dir.c_str(), W_OK | X_OK) != 0) {
+      why = "cannot write to " + Clean(dir) + ": " + std::strerror(errno);
+      return {};
+    }
+    return dir;
+  }
+
+  // Trust on first use: a printer's certificate seen for the first time
+  // is kept and trusted (most printers make their own); a later one that
+  // differs from it is refused, as is one that is invalid or expired. The
+  // kept certificate is found by the host name of the address.
+  std::optional<Outcome> CheckCertificate() {
+    cups_array_t* offered = nullptr;
+    if (httpCopyCredentials(http_, &offered) != 0 || offered == nullptr) {
+      return Outcome{kIppUnavailable, "the printer shows no certificate"};
+    }
+    const char* name = where_.host.c_str();
+    std::string why_unpinned;
+    const std::string dir = PinDirectory(why_unpinned);
+    cups_array_t* kept = nullptr;
+    if (!dir.empty()) httpLoadCredentials(dir.c_str(), &kept, name);
+    std::optional<Outcome> refused;
+    if (kept != nullptr && !httpCompareCredentials(offered, kept)) {
+      refused = Outcome{kIppUnavailable,
+                        "the printer's certificate changed since it was first "
+                        "used; the one first seen is kept in " +
+                            KeptFile(dir) +
+                            " (delete it if the printer's certificate was "
+                            "replaced)"};
+    } else {
+      // libcups judges the certificate itself: its dates, its form. It
+      // does not keep a new one, and takes a changed one whose expiry is
+      // later as good, hence the comparison above.
+      switch (httpCredentialsGetTrust(offered, name)) {
+        case HTTP_TRUST_OK:
+        case HTTP_TRUST_RENEWED:
+          break;
+        case HTTP_TRUST_EXPIRED:
+          refused = Outcome{kIppUnavailable,
+                            "the printer's certificate has expired (" +
+                                Clean(cupsLastErrorString()) + ")"};
+          break;
+        case HTTP_TRUST_CHANGED:
+          refused = Outcome{kIppUnavailable,
+                            "the printer's certificate changed since it was "
+                            "first used; the one first seen is kept in " +
+                                KeptFile(dir) +
+                                " (delete it if the printer's certificate "
+                                "was replaced)"};
+          break;
+        default:
+          refused = Outcome{kIppUnavailable,
+                            "the printer's certificate is invalid (" +
+                                Clean(cupsLastErrorString()) + ")"};
+          break;
+      }
+    }
+    if (!refused && kept == nullptr) {
+      // A printer whose certificate cannot be kept still prints: the
+      // warning says that the next run trusts whatever it is shown.
+      if (dir.empty() || httpSaveCredentials(dir.c_str(), offered, name) != 0) {
+        if (why_unpinned.empty()) {
+          why_unpinned = "cannot write to " + Clean(dir) + ": " +
+                         Clean(cupsLastErrorString());
+        }
+        std::fprintf(stderr,
+                     "the printer's certificate is not kept (%s), so a "
+                     "changed one will not be noticed\n",
+                     why_unpinned.c_str());
+      }
+    }
+    httpFreeCredentials(kept);
+    httpFreeCredentials(offered);
+    return refused;
+  }
+
+  // The file libcups keeps the certificate of this host in, or its
+  // directory when the file goes by another name.
+  std::string KeptFile(const std::string& dir) const {
+    std::string file = dir + "/" + where_.host + ".crt";
+    return Clean(access(file.c_str(), F_OK) == 0 ? file : dir + "/");
   }
 
   // libcups reports every failed connection as "Host is down"; a plain

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -146,7 +147,10 @@ class IppDevice : public PortDevice {
     if (tab != std::string_view::npos) {
       if (std::optional<int> code =
               IppOutcomeCode(answer.substr(0, tab), port_)) {
-        if (*code == 0) return;
+        if (*code == 0) {
+          PassOnWarnings(result.err);
+          return;
+        }
         RaiseHostFailure(*code,
                          HostFailureNote(location_, answer.substr(tab + 1)));
       }
@@ -174,6 +178,19 @@ class IppDevice : public PortDevice {
   }
 
  private:
+  // What the helper says on standard error about a job that went well
+  // (a printer's certificate it could not keep), one note a line.
+  void PassOnWarnings(std::string_view said) const {
+    while (!said.empty()) {
+      std::string_view line = said.substr(0, said.find('\n'));
+      said.remove_prefix(std::min(said.size(), line.size() + 1));
+      if (line.empty()) continue;
+      std::string note = HostFailureNote(location_, line) + "\n";
+      std::fwrite(note.data(), 1, note.size(), stderr);
+    }
+    std::fflush(stderr);
+  }
+
   // The helper's own waits, with room for it to report them, bound how
   // long it may run.
   static int HelperLimitMs() {

@@ -220,6 +220,88 @@ TEST(TevIpp, PrinterStateReasonsDuringTheJobDecideTheStatus) {
   }
 }
 
+// ipps://: the printer's certificate is trusted on first use and kept in
+// HOME's .cups/ssl; a printer at the same address with another
+// certificate is refused before it gets a job.
+TEST(TevIpp, SecurePrinterCertificateIsKeptAndAChangedOneIs68) {
+  TempDir home;
+  const std::string kept = home.File(".cups/ssl/127.0.0.1.crt");
+  auto run_tev = [&](const IppPrinter& printer) {
+    return RunProcess("tev", {"/PORT:LPT1", "/RESET"},
+                      PrinterOptions({{"TEV_LPT1", printer.SecureUri()},
+                                      {"HOME", home.path()}}));
+  };
+  int port = 0;
+  {
+    IppPrinter first({});
+    port = first.port();
+    // First use, then again with the certificate now kept.
+    for (int job = 1; job <= 2; ++job) {
+      SCOPED_TRACE(job);
+      ProcessResult run = run_tev(first);
+      EXPECT_EQ(run.status, 0) << run.out << run.err << first.Logs();
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(first.SpooledJobs().size(), static_cast<std::size_t>(job));
+      EXPECT_TRUE(std::filesystem::exists(kept));
+    }
+  }
+  const std::string first_certificate = testing::ReadFileBytes(kept);
+  IppPrinter::Options options;
+  options.port = port;
+  IppPrinter second(options);
+  ProcessResult changed = run_tev(second);
+  EXPECT_EQ(changed.status, 68) << changed.out << changed.err << second.Logs();
+  EXPECT_THAT(changed.out, HasSubstr("TEV Error - Device unavailable: LPT1"));
+  EXPECT_EQ(changed.err,
+            "tev: " + second.SecureUri() +
+                ": the printer's certificate changed since it was first "
+                "used; the one first seen is kept in " +
+                kept +
+                " (delete it if the printer's certificate was replaced)\n");
+  EXPECT_TRUE(second.SpooledJobs().empty());
+  EXPECT_EQ(testing::ReadFileBytes(kept), first_certificate);
+
+  // The user who replaced the certificate deletes the kept one.
+  std::filesystem::remove(kept);
+  ProcessResult replaced = run_tev(second);
+  EXPECT_EQ(replaced.status, 0) << replaced.out << replaced.err;
+  EXPECT_EQ(second.SpooledJobs().size(), 1u);
+  EXPECT_NE(testing::ReadFileBytes(kept), first_certificate);
+}
+
+// Without a HOME to keep the certificate in, the job still goes, with a
+// warning that nothing was kept.
+TEST(TevIpp, SecurePrinterWithoutAPlaceForItsCertificatePrintsAndWarns) {
+  IppPrinter printer({});
+  TempDir dir;
+  const std::string file_home = dir.File("not-a-directory");
+  testing::WriteFileBytes(file_home, "");
+  const struct {
+    std::vector<std::pair<std::string, std::string>> env;
+    std::vector<std::string> unset;
+    std::string why;
+  } cases[] = {
+      {{}, {"HOME"}, "HOME is not set"},
+      {{{"HOME", file_home}},
+       {},
+       "cannot make " + file_home + "/.cups: Not a directory"},
+  };
+  std::size_t jobs = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    auto env = c.env;
+    env.emplace_back("TEV_LPT1", printer.SecureUri());
+    testing::ProcessOptions options = PrinterOptions(env);
+    options.unset_env = c.unset;
+    ProcessResult run = RunProcess("tev", {"/RESET"}, options);
+    EXPECT_EQ(run.status, 0) << run.out << run.err << printer.Logs();
+    EXPECT_EQ(run.err, "tev: " + printer.SecureUri() +
+                           ": the printer's certificate is not kept (" + c.why +
+                           "), so a changed one will not be noticed\n");
+    EXPECT_EQ(printer.SpooledJobs().size(), ++jobs);
+  }
+}
+
 TEST(TevIpp, NothingListeningIs68WithANote) {
   const std::string uri =
       "ipp://127.0.0.1:" + std::to_string(LoopbackPrinter::ClosedPort()) +

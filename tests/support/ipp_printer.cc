@@ -105,8 +105,11 @@ void EnterPrivateNetwork() {
 
 IppPrinter::IppPrinter(const Options& options) : spool_(dir_.File("spool")) {
   EnterPrivateNetwork();
-  const int port = ++PrinterPort();
+  const int port = options.port != 0 ? options.port : ++PrinterPort();
   mkdir(spool_.c_str(), 0755);
+  const std::string keychain =
+      options.keychain.empty() ? dir_.File("keys") : options.keychain;
+  mkdir(keychain.c_str(), 0700);
   const std::string bus_socket = dir_.File("bus");
   WriteText(dir_.File("bus.conf"),
             "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
@@ -172,8 +175,8 @@ IppPrinter::IppPrinter(const Options& options) : spool_(dir_.File("spool")) {
         },
         avahi_, "avahi-daemon");
     std::vector<std::string> args = {
-        "ippeveprinter", "-p", std::to_string(port), "-d", spool_, "-k", "-f",
-        options.formats};
+        "ippeveprinter", "-p", std::to_string(port), "-d", spool_, "-k", "-K",
+        keychain,        "-f", options.formats};
     if (options.authenticate) args.push_back("-A");
     if (!options.command.empty()) {
       args.push_back("-c");
@@ -199,6 +202,10 @@ IppPrinter::~IppPrinter() {
 
 std::string IppPrinter::Uri() const {
   return "ipp://127.0.0.1:" + std::to_string(port_) + "/ipp/print";
+}
+
+std::string IppPrinter::SecureUri() const {
+  return "ipps://127.0.0.1:" + std::to_string(port_) + "/ipp/print";
 }
 
 std::vector<std::pair<std::string, std::string>> IppPrinter::SpooledJobs()

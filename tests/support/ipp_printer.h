@@ -31,6 +31,13 @@ class IppPrinter {
     std::string command;
     // -A: every request must carry a user name and password.
     bool authenticate = false;
+    // -K: the directory that holds the printer's TLS key and certificate,
+    // made there on its first start; empty for one of its own, so that
+    // every printer has a certificate of its own.
+    std::string keychain;
+    // The port to listen on (a printer of earlier in the test, stopped
+    // by now); 0 for a port no printer of this process used.
+    int port = 0;
   };
 
   // Enters a private network (EnterPrivateNetwork) and starts the printer;
@@ -42,6 +49,9 @@ class IppPrinter {
 
   // ipp://127.0.0.1:PORT/ipp/print
   std::string Uri() const;
+  // ipps://127.0.0.1:PORT/ipp/print: the same printer through TLS.
+  std::string SecureUri() const;
+  int port() const { return port_; }
   // The jobs' documents as ippeveprinter kept them, by file name.
   std::vector<std::pair<std::string, std::string>> SpooledJobs() const;
   // ipptool -tv on one of its test files against `uri`: the attributes it
