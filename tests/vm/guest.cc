@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/vm/hex_text.h"
+
 namespace {
 
 constexpr const char kGadget[] = "/dev/g_printer0";
@@ -51,17 +53,6 @@ long long NowMs() {
 void Sleep(int ms) {
   timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
   nanosleep(&pause, nullptr);
-}
-
-std::string Hex(const std::string& bytes) {
-  std::string text;
-  char digits[4];
-  for (unsigned char c : bytes) {
-    std::snprintf(digits, sizeof digits, "%02x", c);
-    if (!text.empty()) text += ' ';
-    text += digits;
-  }
-  return text;
 }
 
 std::vector<std::string> Words(const std::string& text) {

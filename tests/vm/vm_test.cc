@@ -28,6 +28,7 @@
 
 #include "tests/support/monotonic_clock.h"
 #include "tests/support/run_process.h"
+#include "tests/vm/hex_text.h"
 
 namespace tev::testing {
 namespace {
@@ -178,17 +179,6 @@ const std::vector<DeviceCase>& Cases() {
        "status=" READY "\ttake=4\tafter=1500\tunplug", 68, kReset, 5000},
   };
   return cases;
-}
-
-std::string Hex(const std::string& bytes) {
-  std::string text;
-  char digits[4];
-  for (unsigned char c : bytes) {
-    std::snprintf(digits, sizeof digits, "%02x", c);
-    if (!text.empty()) text += ' ';
-    text += digits;
-  }
-  return text;
 }
 
 // The machine's parts found on this host, or why it cannot start.
