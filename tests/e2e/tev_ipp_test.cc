@@ -25,6 +25,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using testing::IppPrinter;
+using testing::LoopbackListener;
 using testing::LoopbackPrinter;
 using testing::PortOptions;
 using testing::ProcessResult;
@@ -318,30 +319,20 @@ TEST(TevIpp, NothingListeningIs68WithANote) {
 // "Success"). libcups connects again after a drop, so every connection is
 // dropped, not only the first.
 TEST(TevIpp, ListenerThatDropsEveryConnectionIs68WithANote) {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(
-      bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  socklen_t size = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-  std::thread dropper([listener] {
+  LoopbackListener listener(4);
+  std::thread dropper([&listener] {
     for (;;) {
-      int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      int connection = accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
       if (connection < 0) return;  // shut down: the test is over
       close(connection);
     }
   });
   const std::string uri =
-      "ipp://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
-      "/ipp/print";
+      "ipp://127.0.0.1:" + std::to_string(listener.port()) + "/ipp/print";
   ProcessResult run = RunProcess("tev", {"/PORT:LPT1", "/RESET"},
                                  PortOptions({{"TEV_LPT1", uri}}));
-  shutdown(listener, SHUT_RDWR);
+  listener.Shutdown();
   dropper.join();
-  close(listener);
   EXPECT_EQ(run.status, 68) << run.out << run.err;
   EXPECT_THAT(run.out, HasSubstr("TEV Error - Device unavailable: LPT1\r\n"));
   EXPECT_EQ(run.err, "tev: " + uri +
@@ -352,23 +343,13 @@ TEST(TevIpp, ListenerThatDropsEveryConnectionIs68WithANote) {
 TEST(TevIpp, ListenerThatNeverAnswersIs24AfterTenSeconds) {
   // The system takes the connection into the backlog; nobody ever reads
   // the request or answers it.
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(
-      bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  socklen_t size = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  LoopbackListener listener(4);
   const std::string uri =
-      "ipp://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
-      "/ipp/print";
+      "ipp://127.0.0.1:" + std::to_string(listener.port()) + "/ipp/print";
   const long long started = testing::NowMs();
   ProcessResult run = RunProcess("tev", {"/PORT:COM1", "/RESET"},
                                  PortOptions({{"TEV_COM1", uri}}));
   const long long took_ms = testing::NowMs() - started;
-  close(listener);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.status, 24) << run.out << run.err;
   EXPECT_EQ(run.err, "tev: " + uri + ": no answer within 10 s\n");

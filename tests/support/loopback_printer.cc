@@ -101,6 +101,22 @@ int LoopbackPrinter::ClosedPort() {
   return port;
 }
 
+LoopbackListener::LoopbackListener(int backlog) {
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_storage address;
+  socklen_t size = LoopbackAddress(false, 0, address);
+  if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+      listen(fd_, backlog) != 0) {
+    if (fd_ >= 0) close(fd_);
+    throw std::runtime_error("listen");
+  }
+  port_ = BoundPort(fd_);
+}
+
+LoopbackListener::~LoopbackListener() { close(fd_); }
+
+void LoopbackListener::Shutdown() { shutdown(fd_, SHUT_RDWR); }
+
 void LoopbackPrinter::Serve() {
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::milliseconds(kServeLimitMs);

@@ -49,6 +49,26 @@ class LoopbackPrinter {
   std::string bytes_;
 };
 
+// A bare listening socket on 127.0.0.1 at a free port, closed with the
+// object. Nothing accepts its connections unless the test does: the kernel
+// completes them into the backlog, and nobody reads or answers.
+class LoopbackListener {
+ public:
+  explicit LoopbackListener(int backlog);
+  ~LoopbackListener();
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+  int fd() const { return fd_; }
+  int port() const { return port_; }
+  // Ends an accept that a thread of the test is blocked in.
+  void Shutdown();
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
 }  // namespace tev::testing
 
 #endif  // TEV_TESTS_SUPPORT_LOOPBACK_PRINTER_H_

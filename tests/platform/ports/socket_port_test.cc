@@ -20,6 +20,7 @@ namespace tev {
 namespace {
 
 using testing::HostOpenCode;
+using testing::LoopbackListener;
 using testing::LoopbackPrinter;
 using testing::RaisedCode;
 using testing::ScopedEnv;
@@ -185,18 +186,9 @@ TEST(SocketPort, PrinterThatNeverClosesItsSideIsATimeout) {
 // A listener with room in its backlog: the kernel completes the connection
 // and takes the bytes, but nothing ever reads them or answers.
 TEST(SocketPort, ListenerThatNeverAcceptsIsATimeoutAtTheClose) {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(
-      bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 8), 0);
-  socklen_t length = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  ScopedEnv env("TEV_LPT1", "socket://127.0.0.1:" +
-                                std::to_string(ntohs(address.sin_port)));
+  LoopbackListener listener(8);
+  ScopedEnv env("TEV_LPT1",
+                "socket://127.0.0.1:" + std::to_string(listener.port()));
   ScopedPortTimeouts restore;
   PortTimeouts().close_wait_ms = 300;
   std::unique_ptr<PortDevice> device =
@@ -205,7 +197,6 @@ TEST(SocketPort, ListenerThatNeverAcceptsIsATimeoutAtTheClose) {
       "\x1b"
       "E\r\n");
   EXPECT_EQ(RaisedCode([&] { device->Close(); }), kErrorDeviceTimeout);
-  close(listener);
 }
 
 }  // namespace
