@@ -5,7 +5,7 @@
 //   tev-ipp CONNECT_MS ANSWER_MS JOB_MS URI  < the job's bytes
 //
 // The answer is one line on standard output: an outcome word of
-// platform/ports/ipp_port.h, a tab, and the note for tev's standard error.
+// ipp_port.h, a tab, and the note for tev's standard error.
 // Wrong arguments give no answer and status 2. A warning about a job that
 // went well (an ipps:// certificate that could not be kept) goes to
 // standard error, which tev passes on.
@@ -31,7 +31,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ports/ipp_port.h"
+#include "platform/linux/ports/ipp_port.h"
 
 namespace tev {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/console/console.h"
 #include "platform/error.h"
-#include "platform/ports/host_device.h"
+#include "platform/linux/ports/host_device.h"
 
 namespace tev {
 namespace {

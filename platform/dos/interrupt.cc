@@ -1,7 +1,7 @@
 // CallInterrupt: routes a register record to the installed handler.
-#include "platform/dos/host_dos.h"
 #include "platform/dos/memory.h"
 #include "platform/dos/registers.h"
+#include "platform/linux/dos/host_dos.h"
 
 namespace tev::dos {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "platform/dos/dos_names.h"
+#include "platform/linux/dos/dos_names.h"
 
 extern char** environ;
 

@@ -43,7 +43,7 @@ class PortFile : public OpenFile {
 
 }  // namespace
 
-PortOpener& HostPortOpener();  // platform/host_ports.cc
+PortOpener& HostPortOpener();  // platform/linux/ports/host_ports.cc
 
 std::optional<PortName> ParsePortName(std::string_view text) {
   for (const auto& [name, port] : kPortNames) {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/dos_names.h"
+#include "platform/linux/dos/dos_names.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/drive_model.h"
+#include "platform/linux/dos/drive_model.h"
 
 namespace {
 

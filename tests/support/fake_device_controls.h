@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/ports/device_controls.h"
+#include "platform/linux/ports/device_controls.h"
 
 namespace tev::testing {
 

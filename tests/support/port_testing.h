@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/error.h"
-#include "platform/ports/host_ports.h"
+#include "platform/linux/ports/host_ports.h"
 
 namespace tev::testing {
 

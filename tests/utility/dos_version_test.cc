@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos/host_dos.h"
+#include "platform/linux/dos/host_dos.h"
 #include "tests/support/fake_dos.h"
 
 namespace tev {

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos/dos_names.h"
 #include "platform/error.h"
 #include "platform/file_numbers.h"
+#include "platform/linux/dos/dos_names.h"
 #include "tests/support/pty_keyboard.h"
 #include "tests/support/run_process.h"
 

@@ -1,0 +1,330 @@
+// Binary files under file numbers, over the host layer's handles.
+#include "platform/binary_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/file_numbers.h"
+#include "platform/linux/dos/dos_file_info.h"
+#include "platform/linux/dos/drive_model.h"
+#include "platform/linux/dos/handles.h"
+#include "platform/linux/dos/host_dos.h"
+
+namespace tev {
+namespace {
+
+// The piece the kernel is asked to move at once, a multiple of any block.
+constexpr std::size_t kBulkBytes = std::size_t{1} << 30;
+constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+
+std::string Note(const std::string& host_path, int error) {
+  // EBADF here means the file could be opened only one way (a read-only
+  // file for reading, say); the system's "Bad file descriptor" would blame
+  // the program.
+  if (error == EBADF) {
+    return host_path + ": the file does not allow this access (read-only)";
+  }
+  return host_path + ": " + std::strerror(error);
+}
+
+int CodeOfOpenError(int error, BinaryOpen mode) {
+  switch (error) {
+    case ENOENT:
+      return mode == BinaryOpen::kExisting ? kErrorFileNotFound
+                                           : kErrorPathNotFound;
+    case ENOTDIR:
+    case ELOOP:
+      return kErrorPathNotFound;
+    case ENAMETOOLONG:
+      return kErrorBadFileName;
+    case ENOSPC:
+    case EDQUOT:
+      return kErrorDiskFull;
+    case EMFILE:
+    case ENFILE:
+      return kErrorTooManyFiles;
+    case ENXIO:
+    case ENODEV:
+      return kErrorDeviceUnavailable;
+    default:
+      return kErrorPathFileAccess;
+  }
+}
+
+int CodeOfWriteError(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kErrorDiskFull;
+    case EBADF:
+    case EACCES:
+    case EPERM:
+      return kErrorPathFileAccess;
+    default:
+      return kErrorDeviceIo;
+  }
+}
+
+int CodeOfReadError(int error) {
+  return error == EBADF || error == EISDIR ? kErrorPathFileAccess
+                                           : kErrorDeviceIo;
+}
+
+bool DeniesAccess(int error) {
+  return error == EACCES || error == EPERM || error == EROFS ||
+         error == ETXTBSY;
+}
+
+class BinaryFile : public OpenFile {
+ public:
+  BinaryFile(std::uint16_t handle, std::string host_path)
+      : handle_(handle), host_path_(std::move(host_path)) {}
+  ~BinaryFile() override {
+    if (open_) dos::CloseHandle(handle_);
+  }
+
+  void Close() override {
+    open_ = false;
+    if (int error = dos::CloseHandle(handle_); error != 0) {
+      RaiseHostFailure(kErrorDeviceIo, Note(host_path_, error));
+    }
+  }
+
+  int fd() const { return dos::FileDescriptorOf(handle_); }
+  std::uint16_t handle() const { return handle_; }
+  const std::string& host_path() const { return host_path_; }
+  bool at_end = false;
+
+ private:
+  std::uint16_t handle_;
+  std::string host_path_;
+  bool open_ = true;
+};
+
+BinaryFile& Binary(int file_number) {
+  auto* file = dynamic_cast<BinaryFile*>(FindFile(file_number));
+  if (file == nullptr) Raise(kErrorBadFileNumber);
+  return *file;
+}
+
+// Opens the object through its directory's descriptor, so that a file
+// deeper than the host's PATH_MAX opens too.
+int OpenWithFallbacks(const dos::HostPath& host, BinaryOpen mode, int& error) {
+  const int dir_fd = host.dir_fd();
+  const char* name = host.name.c_str();
+  int extra = O_CLOEXEC | O_NOCTTY;
+  if (mode == BinaryOpen::kCreateMissing) extra |= O_CREAT;
+  struct stat st;
+  const bool exists = fstatat(dir_fd, name, &st, 0) == 0;
+  // A pipe is read from or written to, never both: opened for both, it is
+  // its own reader, and what is written into it goes when it is closed
+  // unless a reader came in time. A destination pipe waits for its reader.
+  if (exists && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    const int access = mode == BinaryOpen::kExisting ? O_RDONLY : O_WRONLY;
+    const int fd = openat(dir_fd, name, access | extra);
+    error = fd < 0 ? errno : 0;
+    return fd;
+  }
+  // DOS opens a read-only file (see DosAttributesOf) for reading only, also
+  // for root.
+  const bool read_only = exists && S_ISREG(st.st_mode) &&
+                         dos::IsDosReadOnly(host.AccessPath(), st);
+  for (int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
+    if (read_only && access != O_RDONLY) {
+      error = EACCES;
+      continue;
+    }
+    const int fd = openat(dir_fd, name, access | extra, 0666);
+    if (fd >= 0) return fd;
+    error = errno;
+    if (!DeniesAccess(error) && error != EISDIR) return -1;
+  }
+  return -1;
+}
+
+void WriteAll(BinaryFile& file, std::string_view bytes) {
+  const dos::WriteOutcome result = dos::WriteHandle(file.handle(), bytes);
+  if (!result.ok()) {
+    const int error = result.host_errno != 0 ? result.host_errno : EIO;
+    RaiseHostFailure(CodeOfWriteError(error), Note(file.host_path(), error));
+  }
+}
+
+// Moves `count` bytes with the kernel's copy calls; gives how many moved
+// before the calls gave out (the rest is the caller's, by plain reads).
+std::uint64_t KernelCopy(BinaryFile& from, BinaryFile& to,
+                         std::uint64_t count) {
+  std::uint64_t moved = 0;
+  bool use_copy_range = true;
+  while (moved < count) {
+    const std::size_t piece = static_cast<std::size_t>(
+        std::min<std::uint64_t>(count - moved, kBulkBytes));
+    ssize_t n;
+    if (use_copy_range) {
+      n = copy_file_range(from.fd(), nullptr, to.fd(), nullptr, piece, 0);
+    } else {
+      n = sendfile(to.fd(), from.fd(), nullptr, piece);
+    }
+    if (n > 0) {
+      moved += static_cast<std::uint64_t>(n);
+      continue;
+    }
+    if (n == 0) break;  // the source got shorter
+    if (errno == EINTR) continue;
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO) {
+      const int error = errno;
+      RaiseHostFailure(CodeOfWriteError(error), Note(to.host_path(), error));
+    }
+    // Not offered between these two files: try the next way.
+    if (use_copy_range) {
+      use_copy_range = false;
+      continue;
+    }
+    break;
+  }
+  return moved;
+}
+
+}  // namespace
+
+void OpenBinaryFile(std::string_view dos_name, int file_number,
+                    BinaryOpen mode) {
+  RequireFreeFileNumber(file_number);
+  const auto resolved =
+      dos::ResolveHostPath(dos_name, mode == BinaryOpen::kCreateMissing
+                                         ? dos::FinalComponent::kMayBeNew
+                                         : dos::FinalComponent::kMustExist);
+  if (!resolved.ok()) {
+    const int code = resolved.error() == dos::kDosFileNotFound
+                         ? kErrorFileNotFound
+                         : kErrorPathNotFound;
+    RaiseHostFailure(
+        code, std::string(dos_name) + ": " +
+                  (code == kErrorFileNotFound ? "no such file"
+                                              : "no such directory or drive"));
+  }
+  const std::string& host_path = resolved->path;
+  int error = 0;
+  const int fd = OpenWithFallbacks(*resolved, mode, error);
+  if (fd < 0) {
+    RaiseHostFailure(CodeOfOpenError(error, mode), Note(host_path, error));
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    RaiseHostFailure(kErrorPathFileAccess, Note(host_path, EISDIR));
+  }
+  std::uint16_t handle = 0;
+  if (!dos::AdoptFileDescriptor(fd, handle)) {
+    RaiseHostFailure(kErrorTooManyFiles, Note(host_path, EMFILE));
+  }
+  RegisterFile(file_number, std::make_unique<BinaryFile>(handle, host_path));
+}
+
+std::size_t GetBinaryBlock(int file_number, std::span<char> block) {
+  BinaryFile& file = Binary(file_number);
+  std::size_t got = 0;
+  while (got < block.size()) {
+    const ssize_t n = read(file.fd(), block.data() + got, block.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      RaiseHostFailure(CodeOfReadError(error), Note(file.host_path(), error));
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got < block.size()) file.at_end = true;
+  return got;
+}
+
+bool BinaryFileAtEnd(int file_number) { return Binary(file_number).at_end; }
+
+void PutBinaryBytes(int file_number, std::string_view bytes) {
+  WriteAll(Binary(file_number), bytes);
+}
+
+void EndBinaryFileHere(int file_number) {
+  BinaryFile& file = Binary(file_number);
+  struct stat st;
+  if (fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  const off_t position = lseek(file.fd(), 0, SEEK_CUR);
+  // Only a longer file needs cutting; one already this long is left alone,
+  // so a file open for reading only passes when nothing is to be cut.
+  if (position < 0 || st.st_size <= position) return;
+  if (ftruncate(file.fd(), position) != 0) {
+    const int error = errno;
+    RaiseHostFailure(kErrorPathFileAccess, Note(file.host_path(), error));
+  }
+}
+
+void RequireDistinctFiles(int source_number, int destination_number) {
+  BinaryFile& from = Binary(source_number);
+  BinaryFile& to = Binary(destination_number);
+  struct stat source;
+  struct stat destination;
+  if (fstat(from.fd(), &source) != 0 || fstat(to.fd(), &destination) != 0 ||
+      !S_ISREG(source.st_mode)) {
+    return;
+  }
+  if (source.st_dev == destination.st_dev &&
+      source.st_ino == destination.st_ino) {
+    RaiseHostFailure(kErrorPathFileAccess,
+                     to.host_path() + ": a file cannot be copied onto itself");
+  }
+}
+
+std::uint64_t CopyWholeBlocks(int source_number, int destination_number,
+                              std::size_t block_bytes) {
+  BinaryFile& from = Binary(source_number);
+  BinaryFile& to = Binary(destination_number);
+  struct stat st;
+  if (block_bytes == 0 || fstat(from.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return 0;
+  }
+  const off_t position = lseek(from.fd(), 0, SEEK_CUR);
+  if (position < 0 || st.st_size <= position) return 0;
+  const std::uint64_t whole =
+      static_cast<std::uint64_t>(st.st_size - position) / block_bytes *
+      block_bytes;
+  std::uint64_t moved = KernelCopy(from, to, whole);
+
+  // What the kernel would not move goes by reads, still in whole blocks.
+  std::vector<char> buffer;
+  while (moved < whole) {
+    if (buffer.empty()) buffer.resize(kBufferBytes);
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(whole - moved, buffer.size()));
+    const std::size_t got =
+        GetBinaryBlock(source_number, {buffer.data(), want});
+    if (got < want) {
+      // The source got shorter under us: its whole blocks go out, the rest
+      // goes back to the block reader, which finds the end itself.
+      const std::size_t keep = got / block_bytes * block_bytes;
+      WriteAll(to, {buffer.data(), keep});
+      moved += keep;
+      from.at_end = false;
+      lseek(from.fd(), -static_cast<off_t>(got - keep), SEEK_CUR);
+      break;
+    }
+    WriteAll(to, {buffer.data(), got});
+    moved += got;
+  }
+  if (int error = dos::FlushForVerify(to.fd()); error != 0) {
+    RaiseHostFailure(CodeOfWriteError(error), Note(to.host_path(), error));
+  }
+  return moved;
+}
+
+}  // namespace tev

@@ -1,0 +1,321 @@
+// Attributes, dates and sizes of host files as DOS shows them.
+#include "platform/linux/dos/dos_file_info.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "platform/dos/dos_structures.h"
+#include "platform/linux/dos/host_dos.h"
+
+namespace tev::dos {
+namespace {
+
+constexpr int kFirstYear = 1980;
+constexpr int kLastYear = 2107;
+
+std::uint16_t PackDate(int year, int month, int day) {
+  return static_cast<std::uint16_t>(((year - kFirstYear) << 9) | (month << 5) |
+                                    day);
+}
+
+std::uint16_t PackTime(int hour, int minute, int second) {
+  return static_cast<std::uint16_t>((hour << 11) | (minute << 5) |
+                                    (second / 2));
+}
+
+// One host object, reached through the descriptor of its lock when it has
+// one, else by its path.
+class HostObject {
+ public:
+  HostObject(const std::string& path, int fd) : path_(path), fd_(fd) {}
+
+  int Stat(struct stat& st) const {
+    return fd_ >= 0 ? fstat(fd_, &st) : stat(path_.c_str(), &st);
+  }
+
+  // The raw user.DOSATTRIB value, or nothing when there is none (or the
+  // file system keeps no user extended attributes).
+  std::optional<std::string> Value() const {
+    std::string value(256, '\0');
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const ssize_t got = Get(value.data(), value.size());
+      if (got >= 0) {
+        value.resize(static_cast<std::size_t>(got));
+        return value;
+      }
+      if (errno != ERANGE) return std::nullopt;
+      const ssize_t needed = Get(nullptr, 0);
+      if (needed < 0) return std::nullopt;
+      value.assign(static_cast<std::size_t>(needed) + 1, '\0');
+    }
+    return std::nullopt;
+  }
+
+  bool SetValue(std::string_view value) const {
+    return (fd_ >= 0
+                ? fsetxattr(fd_, kDosAttribXattr, value.data(), value.size(), 0)
+                : setxattr(path_.c_str(), kDosAttribXattr, value.data(),
+                           value.size(), 0)) == 0;
+  }
+
+  // Puts back the value the object had: `old`, or none.
+  void RestoreValue(const std::optional<std::string>& old) const {
+    if (old) {
+      SetValue(*old);
+    } else if (fd_ >= 0) {
+      fremovexattr(fd_, kDosAttribXattr);
+    } else {
+      removexattr(path_.c_str(), kDosAttribXattr);
+    }
+  }
+
+  bool Chmod(mode_t mode) const {
+    return (fd_ >= 0 ? fchmod(fd_, mode) : chmod(path_.c_str(), mode)) == 0;
+  }
+
+ private:
+  ssize_t Get(char* buffer, std::size_t size) const {
+    return fd_ >= 0 ? fgetxattr(fd_, kDosAttribXattr, buffer, size)
+                    : getxattr(path_.c_str(), kDosAttribXattr, buffer, size);
+  }
+
+  const std::string& path_;
+  int fd_;
+};
+
+std::optional<DosAttribValue> StoredValue(const HostObject& object) {
+  if (std::optional<std::string> raw = object.Value()) {
+    return DosAttribValue::Parse(*raw);
+  }
+  return std::nullopt;
+}
+
+// getxattrat(2), where the kernel has it: the extended attribute of a name
+// in a directory, without a path walk from the root.
+constexpr long kGetXattrAtCall = 464;
+struct XattrArgs {
+  std::uint64_t value;
+  std::uint32_t size;
+  std::uint32_t flags;
+};
+
+std::optional<std::string> ValueAt(int dir_fd, const char* name) {
+  static bool have_getxattrat = true;
+  if (have_getxattrat) {
+    char value[256];
+    XattrArgs args{reinterpret_cast<std::uintptr_t>(value), sizeof value, 0};
+    const long got = syscall(kGetXattrAtCall, dir_fd, name, 0, kDosAttribXattr,
+                             &args, sizeof args);
+    if (got >= 0) return std::string(value, static_cast<std::size_t>(got));
+    if (errno != ENOSYS && errno != EPERM && errno != EINVAL &&
+        errno != ERANGE) {
+      return std::nullopt;
+    }
+    if (errno != ERANGE) have_getxattrat = false;
+  }
+  // The directory's descriptor as a path: short whatever the depth.
+  const std::string path =
+      "/proc/self/fd/" + std::to_string(dir_fd) + "/" + name;
+  return HostObject(path, -1).Value();
+}
+
+bool IsDotName(std::string_view name) {
+  return !name.empty() && name.front() == '.' && name != "." && name != "..";
+}
+
+std::uint8_t AttributesFrom(const struct stat& st,
+                            const std::optional<DosAttribValue>& stored,
+                            std::string_view host_name) {
+  const bool directory = S_ISDIR(st.st_mode);
+  std::uint8_t attributes = directory ? kAttrDirectory : 0;
+  if (!directory && ((st.st_mode & S_IWUSR) == 0 ||
+                     (stored && (stored->attributes() & kAttrReadOnly) != 0))) {
+    attributes |= kAttrReadOnly;
+  }
+  if (stored) {
+    attributes |= static_cast<std::uint8_t>(stored->attributes() & kXattrBits);
+  } else {
+    if (!directory) attributes |= kAttrArchive;
+    if (IsDotName(host_name)) attributes |= kAttrHidden;
+  }
+  return attributes;
+}
+
+mode_t ProcessUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+}  // namespace
+
+std::uint8_t DosAttributesOf(const std::string& host_path,
+                             std::string_view host_name,
+                             const struct stat& st) {
+  return AttributesFrom(st, StoredValue(HostObject(host_path, -1)), host_name);
+}
+
+std::uint8_t DosAttributesAt(int dir_fd, const char* host_name,
+                             const struct stat& st) {
+  std::optional<DosAttribValue> stored;
+  if (std::optional<std::string> raw = ValueAt(dir_fd, host_name)) {
+    stored = DosAttribValue::Parse(*raw);
+  }
+  return AttributesFrom(st, stored, host_name);
+}
+
+bool IsDosReadOnly(const std::string& host_path, const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return false;
+  if ((st.st_mode & S_IWUSR) == 0) return true;
+  const std::optional<DosAttribValue> stored =
+      StoredValue(HostObject(host_path, -1));
+  return stored && (stored->attributes() & kAttrReadOnly) != 0;
+}
+
+AttributeLock::AttributeLock(const std::string& host_path) {
+  struct stat st;
+  if (stat(host_path.c_str(), &st) != 0) return;
+  const bool file = S_ISREG(st.st_mode);
+  if (!file && !S_ISDIR(st.st_mode)) return;
+  constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = open(host_path.c_str(), O_RDONLY | kFlags);
+  if (fd < 0 && file) fd = open(host_path.c_str(), O_WRONLY | kFlags);
+  if (fd < 0) return;
+  struct stat opened;
+  if (fstat(fd, &opened) != 0) {
+    close(fd);
+    return;
+  }
+  // Another holder keeps the lock only while it changes the attributes, so
+  // short waits come first; one that keeps it for seconds is given up on.
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(kAttributeLockWaitMs);
+  auto pause = std::chrono::microseconds(50);
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    if ((error != EWOULDBLOCK && error != EINTR) ||
+        std::chrono::steady_clock::now() >= deadline) {
+      timed_out_ = error == EWOULDBLOCK;
+      close(fd);
+      return;
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min<std::chrono::microseconds>(pause * 2,
+                                                std::chrono::milliseconds(10));
+  }
+  fd_ = fd;
+  device_ = opened.st_dev;
+  inode_ = opened.st_ino;
+}
+
+AttributeLock::~AttributeLock() {
+  // Closing alone lets the lock go: a process forked while it was held
+  // shares it, and an explicit unlock would take it from that one too.
+  if (fd_ >= 0) close(fd_);
+}
+
+bool AttributeLock::Covers(const struct stat& st) const {
+  return fd_ >= 0 && st.st_dev == device_ && st.st_ino == inode_;
+}
+
+DosStatus SetDosAttributes(const std::string& host_path,
+                           std::string_view host_name, std::uint8_t attributes,
+                           int locked_fd) {
+  const HostObject object(host_path, locked_fd);
+  struct stat st;
+  if (object.Stat(st) != 0) return {kDosFileNotFound};
+  const bool directory = S_ISDIR(st.st_mode);
+  const mode_t old_mode = st.st_mode & 07777;
+  const std::optional<std::string> old_raw = object.Value();
+  const std::optional<DosAttribValue> stored =
+      old_raw ? DosAttribValue::Parse(*old_raw) : std::nullopt;
+  const std::uint8_t current = AttributesFrom(st, stored, host_name);
+
+  const bool want_read_only = !directory && (attributes & kAttrReadOnly) != 0;
+  mode_t mode = old_mode;
+  if (!directory) {
+    if (want_read_only) {
+      mode &= ~kWriteBits;
+    } else if ((mode & S_IWUSR) == 0) {
+      mode |= S_IWUSR | ((S_IWGRP | S_IWOTH) & ~ProcessUmask());
+    }
+  }
+
+  // The value, in the form it has; other layers' bits in it (directory,
+  // not-indexed, ...) stay. A new one is made only for hidden, system and
+  // archive, and then carries read-only too, as a stored value always
+  // does.
+  const std::uint8_t want_bits = attributes & kXattrBits;
+  std::optional<std::string> new_raw;
+  if (stored) {
+    std::uint32_t bits =
+        (stored->attributes() & ~std::uint32_t{kXattrBits}) | want_bits;
+    if (!directory) {
+      bits = want_read_only ? bits | kAttrReadOnly : bits & ~kAttrReadOnly;
+    }
+    new_raw = stored->With(bits);
+  } else if (want_bits != (current & kXattrBits)) {
+    new_raw = FormatDosAttrib(want_bits | (want_read_only ? kAttrReadOnly : 0));
+  }
+  const bool change_value = new_raw && new_raw != old_raw;
+
+  // The order keeps the file read-only, for a reader that takes no lock,
+  // until the change is whole: a file that stops being read-only gets its
+  // write bits first and loses 01h last; one that becomes read-only gets
+  // 01h first and loses its write bits last.
+  mode_t now_mode = old_mode;
+  const auto undo = [&](bool value_written) {
+    if (value_written) object.RestoreValue(old_raw);
+    if (now_mode != old_mode) object.Chmod(old_mode);
+    return DosStatus{kDosAccessDenied};
+  };
+  if (!want_read_only && mode != old_mode) {
+    if (!object.Chmod(mode)) return {kDosAccessDenied};
+    now_mode = mode;
+  }
+  if (change_value && !object.SetValue(*new_raw)) {
+    // Anyone but root needs write permission on a file to change its
+    // extended attributes, also when it stays read-only: the owner's write
+    // bit is lifted for as long as that takes, under the lock.
+    const bool denied = errno == EACCES || errno == EPERM;
+    if (!denied || (now_mode & S_IWUSR) != 0 ||
+        !object.Chmod(now_mode | S_IWUSR)) {
+      return undo(false);
+    }
+    now_mode |= S_IWUSR;
+    if (!object.SetValue(*new_raw)) return undo(false);
+  }
+  if (mode != now_mode && !object.Chmod(mode)) {
+    // Someone who may write the file but does not own it: leave the file
+    // as it was.
+    return undo(change_value);
+  }
+  return {};
+}
+
+DosDateTime DosDateTimeOf(std::time_t host_time) {
+  std::tm local{};
+  if (localtime_r(&host_time, &local) == nullptr) {
+    return {PackDate(kFirstYear, 1, 1), 0};
+  }
+  const int year = local.tm_year + 1900;
+  if (year < kFirstYear) return {PackDate(kFirstYear, 1, 1), 0};
+  if (year > kLastYear)
+    return {PackDate(kLastYear, 12, 31), PackTime(23, 59, 58)};
+  const int second = local.tm_sec > 59 ? 59 : local.tm_sec;
+  return {PackDate(year, local.tm_mon + 1, local.tm_mday),
+          PackTime(local.tm_hour, local.tm_min, second)};
+}
+
+}  // namespace tev::dos

@@ -1,0 +1,154 @@
+// DOS 8.3 names for host names: which host names fit 8.3 as they stand, the
+// short aliases of those that do not, and the short names of one directory.
+#ifndef TEV_PLATFORM_LINUX_DOS_DOS_NAMES_H_
+#define TEV_PLATFORM_LINUX_DOS_DOS_NAMES_H_
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tev::dos {
+
+// A character DOS allows in a file name: letters, digits and
+// ! # $ % & ' ( ) - @ ^ _ ` { } ~. Host bytes from 80h up are refused, since
+// host names are UTF-8 and would show as other characters of the PC code
+// page.
+bool IsDosNameChar(unsigned char c);
+
+// The text with a to z upper-cased and nothing else changed.
+std::string UpperAscii(std::string_view text);
+
+// True when the two texts are equal with a to z folded to upper case.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
+// True when the host name is an 8.3 name once upper-cased: one to eight name
+// characters, then optionally one point and one to three more. "." and ".."
+// do not count (they are the directory's own entries).
+bool FitsShortName(std::string_view host_name);
+
+// The stable hash behind an alias (32-bit FNV-1a of the bytes).
+std::uint32_t AliasHash(std::string_view host_name);
+
+// The alias of `host_name` in the familiar form with the given number (1 and
+// up): the basis name (the host name without leading points, cut at its
+// last point; blanks and points dropped, other characters DOS refuses made
+// '_', upper case) cut so that basis, '~' and the number fit eight
+// characters, then a point and the first three characters of the extension
+// (what follows the last point, converted the same way) when there is one.
+// A basis left empty is "_".
+std::string AliasWithNumber(std::string_view host_name, int number);
+
+// The alias of `host_name` in the hashed form with the given number: the
+// first two characters of the basis and four hex digits of the name's hash
+// in place of the basis, otherwise as AliasWithNumber.
+std::string HashedAlias(std::string_view host_name, int number);
+
+// The short names of a directory's entries, in the order given. Each name's
+// short name depends on that name alone, except where two names want the
+// same one, so a name that comes or goes moves no other name's short name
+// but one that wants exactly the same:
+// - a host name that fits 8.3 shows as its upper-case form; when several
+//   have the same upper-case form (README.TXT, readme.txt), the first in
+//   byte order keeps it;
+// - any other name (and one that lost its upper-case form) wants its
+//   familiar alias, AliasWithNumber with the number 1 + AliasHash % 4; when
+//   several want the same one, or an 8.3 name has it, the first in byte
+//   order keeps it;
+// - the rest take the first of HashedAlias with 1, 2, 3 and on that no
+//   short name has, in the order of the hash in that alias and then in
+//   byte order of their host names.
+std::vector<std::string> AssignShortNames(
+    const std::vector<std::string>& host_names);
+
+// The familiar number of a name's alias (1 to 4).
+int FamiliarAliasNumber(std::string_view host_name);
+
+// A search name in DOS's 11-character form: eight characters of name and
+// three of extension, blank-filled, upper case, with '?' for a character
+// that may be anything (a blank included). '*' fills the rest of its field
+// with '?', and what follows it in that field counts for nothing; a name or
+// extension longer than its field is cut. So "*.*" matches every name,
+// "*" and "*." only names without extension, "A?.TXT" both "A.TXT" and
+// "AB.TXT". Nothing for a name with a second point or a character DOS does
+// not allow.
+std::optional<std::string> ParseSearchName(std::string_view name);
+
+// True when the 8.3 name `short_name` matches the 11-character form.
+bool MatchesSearchName(std::string_view search_name,
+                       std::string_view short_name);
+
+// True when a DOS name component may be an alias: only aliases hold '~'
+// among the short names that are not a host name's own upper-case form, so
+// any other name is looked up among the host names alone.
+bool MayBeAlias(std::string_view dos_name);
+
+// Calls `visit` with each host name of the directory open as `dir_fd`
+// (without "." and "..") until it gives false; the descriptor stays open
+// and unmoved. False when the directory cannot be read.
+bool ForEachHostName(int dir_fd,
+                     const std::function<bool(std::string_view)>& visit);
+
+// The entries of one host directory (without "." and "..") with their short
+// names, kept compactly (one block of host names and a fixed-size record
+// for each entry), since a directory may hold millions of them.
+class DirectoryNames {
+ public:
+  // Reads the directory at `host_directory`, or the one open as `dir_fd`
+  // (which stays open and the caller's); nothing when it cannot be read.
+  static std::optional<DirectoryNames> Read(const std::string& host_directory);
+  static std::optional<DirectoryNames> ReadAt(int dir_fd);
+  DirectoryNames() = default;  // an empty directory
+  explicit DirectoryNames(const std::vector<std::string>& host_names);
+
+  std::size_t size() const { return entries_.size(); }
+  // A NUL follows the name in memory, so data() can go to the host's calls.
+  std::string_view host_name(std::size_t index) const {
+    const Entry& entry = entries_[index];
+    return {names_.data() + entry.offset, entry.length};
+  }
+  std::string_view short_name(std::size_t index) const {
+    const Entry& entry = entries_[index];
+    return {entry.short_name, entry.short_length};
+  }
+
+  // The host name that a DOS name component stands for: an exact host name
+  // first, then a host name equal but for case (the first in byte order),
+  // then, for a name that MayBeAlias, an alias. Nothing when none matches.
+  std::optional<std::string> Match(std::string_view dos_name) const;
+
+  // The short name of a host name of this directory, or nothing.
+  std::optional<std::string> ShortNameOf(std::string_view host_name) const;
+
+  // Keeps only the entries whose short name `keep` accepts, in the order of
+  // their short names; when their names take less than half the block, the
+  // memory of the others is given back.
+  void KeepSortedByShortName(const std::function<bool(std::string_view)>& keep);
+
+  // The bytes this object holds.
+  std::size_t MemoryBytes() const {
+    return names_.capacity() + entries_.capacity() * sizeof(Entry);
+  }
+
+ private:
+  friend class ShortNameAssigner;
+  static constexpr std::size_t kShortChars = 12;
+  struct Entry {
+    std::uint32_t offset = 0;
+    std::uint16_t length = 0;
+    std::uint8_t short_length = 0;
+    std::uint8_t rank = 0;  // how the short name was won, while assigning
+    char short_name[kShortChars] = {};
+  };
+  void AddName(std::string_view host_name);
+  void AssignShortNames();
+
+  std::string names_;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace tev::dos
+
+#endif  // TEV_PLATFORM_LINUX_DOS_DOS_NAMES_H_

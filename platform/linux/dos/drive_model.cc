@@ -1,0 +1,472 @@
+// Drives, current directories and DOS path resolution over the host tree.
+#include "platform/linux/dos/drive_model.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "platform/linux/dos/dos_names.h"
+#include "platform/linux/dos/host_dos.h"
+
+namespace tev::dos {
+
+HostDirectory::~HostDirectory() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::string HostPath::AccessPath() const {
+  if (path.size() < PATH_MAX) return path;
+  std::string access = "/proc/self/fd/" + std::to_string(dir_fd());
+  if (name != ".") access += "/" + name;
+  return access;
+}
+
+namespace {
+
+// A host directory below the root as its list of host names.
+using HostComponents = std::vector<std::string>;
+
+constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+// A directory reached by a walk: its host names from the root, and the
+// directory open.
+struct Location {
+  HostComponents parts;
+  HostDirectoryRef directory;
+};
+
+HostDirectoryRef Adopt(int fd) {
+  if (fd < 0) return nullptr;
+  return std::make_shared<const HostDirectory>(fd);
+}
+
+// Opens the directory at `parts` name by name from the root, so that no
+// path the host has to take whole grows with the depth.
+HostDirectoryRef OpenComponents(const HostComponents& parts) {
+  int fd = open("/", kDirectoryFlags);
+  for (const std::string& part : parts) {
+    if (fd < 0) return nullptr;
+    const int next = openat(fd, part.c_str(), kDirectoryFlags);
+    close(fd);
+    fd = next;
+  }
+  return Adopt(fd);
+}
+
+struct DriveState {
+  bool ready = false;
+  int current = kDriveC;
+  Location c_directory;
+};
+
+DriveState& State() {
+  static DriveState state;
+  return state;
+}
+
+HostComponents SplitHostPath(std::string_view path) {
+  HostComponents parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.emplace_back(part);
+    start = end + 1;
+  }
+  return parts;
+}
+
+// The working directory (at any depth: the C library walks up itself when
+// the kernel's answer would be too long). Without one that has a path (it
+// was removed, or lies outside the process's root) there is no current
+// directory: a relative path then names nothing, rather than a file of
+// the root.
+Location HostWorkingDirectory() {
+  std::unique_ptr<char, void (*)(void*)> cwd(getcwd(nullptr, 0), std::free);
+  if (cwd == nullptr || cwd.get()[0] != '/') return {{}, nullptr};
+  HostDirectoryRef here = Adopt(open(".", kDirectoryFlags));
+  HostComponents parts = SplitHostPath(cwd.get());
+  if (here == nullptr) here = OpenComponents(parts);
+  return {std::move(parts), std::move(here)};
+}
+
+DriveState& Drives() {
+  DriveState& state = State();
+  if (!state.ready) {
+    state.ready = true;
+    state.current = kDriveC;
+    state.c_directory = HostWorkingDirectory();
+  }
+  return state;
+}
+
+std::string JoinHost(const HostComponents& parts) {
+  if (parts.empty()) return "/";
+  std::string path;
+  for (const std::string& part : parts) {
+    path += '/';
+    path += part;
+  }
+  return path;
+}
+
+std::string ChildPath(const HostComponents& parts, std::string_view name) {
+  std::string path = parts.empty() ? std::string() : JoinHost(parts);
+  path += '/';
+  path += name;
+  return path;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool HasWildcard(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos;
+}
+
+bool Exists(int dir_fd, const std::string& name) {
+  struct stat st;
+  return fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Directory bytes (as the host reports a directory's size) per name probed
+// when a name is looked for in all its spellings: a directory bigger than
+// this many bytes for each spelling costs more to read than the spellings
+// do to try one by one.
+constexpr long long kDirectoryBytesPerProbe = 128;
+constexpr int kMostProbedLetters = 16;
+
+// The host name that differs from `name` only in letter case, the first in
+// byte order when there are several. A big directory is not read: the
+// spellings are tried in byte order instead (upper case sorts first).
+std::optional<std::string> FoldedHostName(int dir_fd, std::string_view name) {
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (IsAsciiLetter(name[i])) letters.push_back(i);
+  }
+  if (letters.empty()) return std::nullopt;
+  struct stat st;
+  if (letters.size() <= kMostProbedLetters && fstat(dir_fd, &st) == 0 &&
+      (1LL << letters.size()) * kDirectoryBytesPerProbe <= st.st_size) {
+    std::string spelling(name);
+    const std::uint32_t count = std::uint32_t{1} << letters.size();
+    for (std::uint32_t lower = 0; lower < count; ++lower) {
+      for (std::size_t j = 0; j < letters.size(); ++j) {
+        const bool small = (lower >> (letters.size() - 1 - j)) & 1;
+        char& c = spelling[letters[j]];
+        c = static_cast<char>(small ? (c | 0x20) : (c & ~0x20));
+      }
+      if (Exists(dir_fd, spelling)) return spelling;
+    }
+    return std::nullopt;
+  }
+  std::optional<std::string> folded;
+  ForEachHostName(dir_fd, [&](std::string_view host) {
+    if (EqualsIgnoringCase(host, name) && (!folded || host < *folded)) {
+      folded = std::string(host);
+    }
+    return true;
+  });
+  return folded;
+}
+
+// A name other than the exact host name: one equal but for case, then an
+// alias (only a name with '~' may be one, and only then are the
+// directory's short names worked out).
+std::optional<std::string> LookUpName(int dir_fd, std::string_view name) {
+  if (auto folded = FoldedHostName(dir_fd, name)) return folded;
+  if (!MayBeAlias(name)) return std::nullopt;
+  std::optional<DirectoryNames> names = DirectoryNames::ReadAt(dir_fd);
+  if (!names) return std::nullopt;
+  return names->Match(name);
+}
+
+// The host name in the directory `dir_fd` that the DOS component `name`
+// stands for, or nothing.
+std::optional<std::string> MatchComponent(int dir_fd, std::string_view name) {
+  if (name.empty() || HasWildcard(name)) return std::nullopt;
+  std::string exact(name);
+  if (Exists(dir_fd, exact)) return exact;
+  if (auto found = LookUpName(dir_fd, name)) return found;
+  // DOS reads "NAME." as "NAME" with no extension.
+  const std::size_t last = name.find_last_not_of('.');
+  if (last != std::string_view::npos && last + 1 < name.size()) {
+    std::string bare(name.substr(0, last + 1));
+    if (Exists(dir_fd, bare)) return bare;
+    return LookUpName(dir_fd, bare);
+  }
+  return std::nullopt;
+}
+
+struct ParsedPath {
+  int drive = kDriveC;
+  bool from_root = false;
+  std::vector<std::string> components;  // as written, without empties
+  bool trailing_separator = false;
+};
+
+DosResult<ParsedPath> ParseDosPath(std::string_view dos_path) {
+  ParsedPath parsed;
+  DosResult<int> drive = DriveOfPath(dos_path);
+  if (!drive.ok()) return DosResult<ParsedPath>::Failure(drive.error());
+  parsed.drive = *drive;
+  if (dos_path.size() >= 2 && dos_path[1] == ':') dos_path.remove_prefix(2);
+  parsed.from_root = !dos_path.empty() && IsSeparator(dos_path.front());
+  parsed.trailing_separator = !dos_path.empty() && IsSeparator(dos_path.back());
+  std::size_t start = 0;
+  while (start < dos_path.size()) {
+    std::size_t end = start;
+    while (end < dos_path.size() && !IsSeparator(dos_path[end])) ++end;
+    if (end > start) {
+      parsed.components.emplace_back(dos_path.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return parsed;
+}
+
+// Walks `names` from `start` as directories: "." stays, ".." goes up but not
+// above the root, anything else must be an existing directory (else 3).
+DosResult<Location> WalkDirectories(Location start,
+                                    const std::vector<std::string>& names,
+                                    std::size_t count) {
+  using Result = DosResult<Location>;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& name = names[i];
+    if (name == ".") continue;
+    if (name == "..") {
+      if (start.parts.empty()) continue;
+      start.parts.pop_back();
+      start.directory = OpenComponents(start.parts);
+      if (start.directory == nullptr) return Result::Failure(kDosPathNotFound);
+      continue;
+    }
+    std::optional<std::string> host =
+        MatchComponent(start.directory->fd(), name);
+    if (!host) return Result::Failure(kDosPathNotFound);
+    HostDirectoryRef next =
+        Adopt(openat(start.directory->fd(), host->c_str(), kDirectoryFlags));
+    if (next == nullptr) return Result::Failure(kDosPathNotFound);
+    start.parts.push_back(std::move(*host));
+    start.directory = std::move(next);
+  }
+  return start;
+}
+
+DosResult<Location> StartOf(const ParsedPath& parsed) {
+  if (!parsed.from_root) {
+    const Location& current = Drives().c_directory;
+    if (current.directory == nullptr) {
+      return DosResult<Location>::Failure(kDosPathNotFound);
+    }
+    return current;
+  }
+  Location root{{}, OpenComponents({})};
+  if (root.directory == nullptr) {
+    return DosResult<Location>::Failure(kDosPathNotFound);
+  }
+  return root;
+}
+
+// A resolved path: the directory that holds the object and the object's
+// host name there, "." when the object is that directory.
+struct Resolved {
+  Location parent;
+  std::string name;
+};
+
+DosResult<Resolved> ResolveComponents(std::string_view dos_path,
+                                      FinalComponent final_component) {
+  using Result = DosResult<Resolved>;
+  if (dos_path.empty()) return Result::Failure(kDosPathNotFound);
+  DosResult<ParsedPath> parsed = ParseDosPath(dos_path);
+  if (!parsed.ok()) return Result::Failure(parsed.error());
+  DosResult<Location> start = StartOf(*parsed);
+  if (!start.ok()) return Result::Failure(start.error());
+  const auto& names = parsed->components;
+  // A path that names a directory by its form (ends with a separator, is a
+  // bare drive, ends with "." or "..").
+  if (names.empty() || parsed->trailing_separator || names.back() == "." ||
+      names.back() == "..") {
+    DosResult<Location> directory =
+        WalkDirectories(std::move(start.value()), names, names.size());
+    if (!directory.ok()) return Result::Failure(directory.error());
+    return Resolved{std::move(directory.value()), "."};
+  }
+  DosResult<Location> parent =
+      WalkDirectories(std::move(start.value()), names, names.size() - 1);
+  if (!parent.ok()) return Result::Failure(parent.error());
+  const std::string& last = names.back();
+  if (HasWildcard(last)) return Result::Failure(kDosPathNotFound);
+  if (std::optional<std::string> host =
+          MatchComponent(parent->directory->fd(), last)) {
+    return Resolved{std::move(parent.value()), std::move(*host)};
+  }
+  if (final_component == FinalComponent::kMustExist) {
+    return Result::Failure(kDosFileNotFound);
+  }
+  return Resolved{std::move(parent.value()), last};
+}
+
+std::string PathOf(const Resolved& resolved) {
+  if (resolved.name == ".") return JoinHost(resolved.parent.parts);
+  return ChildPath(resolved.parent.parts, resolved.name);
+}
+
+// The short name of `name` in the directory `dir_fd`.
+std::string ShortNameIn(int dir_fd, const std::string& name) {
+  // An 8.3 name in upper case keeps its name whatever else the directory
+  // holds; only other names need the directory's other names.
+  if (FitsShortName(name) && UpperAscii(name) == name) return name;
+  if (std::optional<DirectoryNames> names = DirectoryNames::ReadAt(dir_fd)) {
+    if (auto short_name = names->ShortNameOf(name)) return *short_name;
+  }
+  return FitsShortName(name) ? UpperAscii(name)
+                             : AliasWithNumber(name, FamiliarAliasNumber(name));
+}
+
+}  // namespace
+
+int CurrentDrive() { return Drives().current; }
+
+bool DriveExists(int drive) { return drive == kDriveC; }
+
+bool SetCurrentDrive(int drive) {
+  if (!DriveExists(drive)) return false;
+  Drives().current = drive;
+  return true;
+}
+
+DosResult<int> DriveOfPath(std::string_view dos_path) {
+  if (dos_path.size() < 2 || dos_path[1] != ':') return CurrentDrive();
+  const char letter = dos_path[0];
+  int drive = -1;
+  if (letter >= 'A' && letter <= 'Z') drive = letter - 'A';
+  if (letter >= 'a' && letter <= 'z') drive = letter - 'a';
+  if (!DriveExists(drive)) return DosResult<int>::Failure(kDosInvalidDrive);
+  return drive;
+}
+
+DosResult<std::string> CurrentHostDirectory(int drive) {
+  if (!DriveExists(drive)) {
+    return DosResult<std::string>::Failure(kDosInvalidDrive);
+  }
+  if (Drives().c_directory.directory == nullptr) {
+    return DosResult<std::string>::Failure(kDosPathNotFound);
+  }
+  return JoinHost(Drives().c_directory.parts);
+}
+
+HostDirectoryRef CurrentDirectoryHandle() {
+  return Drives().c_directory.directory;
+}
+
+DosResult<std::string> CurrentDirectory(int drive) {
+  if (!DriveExists(drive)) {
+    return DosResult<std::string>::Failure(kDosInvalidDrive);
+  }
+  if (Drives().c_directory.directory == nullptr) {
+    return DosResult<std::string>::Failure(kDosPathNotFound);
+  }
+  const HostComponents& parts = Drives().c_directory.parts;
+  std::string dos_path;
+  int fd = open("/", kDirectoryFlags);
+  for (const std::string& part : parts) {
+    if (fd < 0) break;
+    if (!dos_path.empty()) dos_path += '\\';
+    dos_path += ShortNameIn(fd, part);
+    const int next = openat(fd, part.c_str(), kDirectoryFlags);
+    close(fd);
+    fd = next;
+  }
+  if (fd >= 0) close(fd);
+  return dos_path;
+}
+
+DosStatus ChangeDirectory(std::string_view dos_path) {
+  DosResult<Resolved> target =
+      ResolveComponents(dos_path, FinalComponent::kMustExist);
+  if (!target.ok()) {
+    return {target.error() == kDosInvalidDrive ? kDosInvalidDrive
+                                               : kDosPathNotFound};
+  }
+  Location location = std::move(target->parent);
+  if (target->name != ".") {
+    location.directory = Adopt(openat(location.directory->fd(),
+                                      target->name.c_str(), kDirectoryFlags));
+    if (location.directory == nullptr) return {kDosPathNotFound};
+    location.parts.push_back(target->name);
+  }
+  DosResult<int> drive = DriveOfPath(dos_path);
+  if (*drive == CurrentDrive() && fchdir(location.directory->fd()) != 0) {
+    return {kDosPathNotFound};
+  }
+  Drives().c_directory = std::move(location);
+  return {};
+}
+
+DosResult<HostPath> ResolveHostPath(std::string_view dos_path,
+                                    FinalComponent final_component) {
+  DosResult<Resolved> resolved = ResolveComponents(dos_path, final_component);
+  if (!resolved.ok()) return DosResult<HostPath>::Failure(resolved.error());
+  HostPath host;
+  host.path = PathOf(*resolved);
+  host.directory = resolved->parent.directory;
+  host.name = resolved->name;
+  return host;
+}
+
+DosResult<std::string> ResolvePath(std::string_view dos_path,
+                                   FinalComponent final_component) {
+  DosResult<Resolved> resolved = ResolveComponents(dos_path, final_component);
+  if (!resolved.ok()) return DosResult<std::string>::Failure(resolved.error());
+  return PathOf(*resolved);
+}
+
+DosResult<SplitDosPath> ResolveDirectoryOf(std::string_view dos_path) {
+  using Result = DosResult<SplitDosPath>;
+  if (dos_path.empty()) return Result::Failure(kDosPathNotFound);
+  DosResult<ParsedPath> parsed = ParseDosPath(dos_path);
+  if (!parsed.ok()) return Result::Failure(parsed.error());
+  const auto& names = parsed->components;
+  SplitDosPath split;
+  split.drive = parsed->drive;
+  std::size_t walk = names.size();
+  if (!names.empty() && !parsed->trailing_separator) {
+    split.final_name = names.back();
+    --walk;
+  }
+  DosResult<Location> start = StartOf(*parsed);
+  if (!start.ok()) return Result::Failure(start.error());
+  DosResult<Location> directory =
+      WalkDirectories(std::move(start.value()), names, walk);
+  if (!directory.ok()) return Result::Failure(directory.error());
+  split.host_directory = JoinHost(directory->parts);
+  split.directory = directory->directory;
+  return split;
+}
+
+DosResult<std::string> LoadDosPath(FarPointer text) {
+  std::string path = Memory().LoadAsciiz(text, kMaxDosPathBytes + 1);
+  if (path.size() > kMaxDosPathBytes) {
+    return DosResult<std::string>::Failure(kDosPathNotFound);
+  }
+  return path;
+}
+
+void ResetDrives() {
+  State().ready = false;
+  Drives();
+}
+
+}  // namespace tev::dos

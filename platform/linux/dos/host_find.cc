@@ -1,0 +1,170 @@
+// Functions 1Ah, 2Fh, 4Eh, 4Fh: the transfer address and file search.
+//
+// Find first takes a snapshot of the directory's entries whose 8.3 names
+// match the search name, in the order of those names, and keeps it in a
+// slot of the host's find table; the find data's reserved bytes name the
+// slot and the position of the next entry, so each find next reads one
+// entry (its attributes, time and size) and the listing of a directory is
+// linear in its size. The last find next (12h) frees the slot.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "platform/dos/dos_structures.h"
+#include "platform/dos/memory.h"
+#include "platform/linux/dos/dos_file_info.h"
+#include "platform/linux/dos/dos_names.h"
+#include "platform/linux/dos/drive_model.h"
+#include "platform/linux/dos/find_slots.h"
+#include "platform/linux/dos/handlers.h"
+#include "platform/linux/dos/host_dos.h"
+
+namespace tev::dos {
+namespace {
+
+// The Disk Transfer Area: DOS's one per-process setting, PSP:0080h at the
+// start.
+FarPointer& TransferAddress() {
+  static FarPointer address{kPspSegment, kDefaultDtaOffset};
+  return address;
+}
+
+// An attribute mask lets an entry through when every one of its hidden,
+// system and directory bits is asked for; read-only and archive never keep
+// an entry out.
+bool MaskAdmits(std::uint8_t mask, std::uint8_t attributes) {
+  const std::uint8_t guarded =
+      attributes & (kAttrHidden | kAttrSystem | kAttrDirectory);
+  return (guarded & ~mask) == 0;
+}
+
+// The snapshot of a search in the directory open as `directory_fd` (which
+// the snapshot takes over, also when there is none).
+std::optional<FindSnapshot> TakeSnapshot(int directory_fd, bool root,
+                                         const std::string& final_name,
+                                         std::uint8_t mask) {
+  FindSnapshot snapshot;
+  snapshot.directory_fd = directory_fd;
+  snapshot.mask = mask;
+  const bool has_own_entries = !root && (mask & kAttrDirectory) != 0;
+  std::optional<DirectoryNames> names = DirectoryNames::ReadAt(directory_fd);
+  if (!names) {
+    close(directory_fd);
+    return std::nullopt;
+  }
+  if (final_name == "." || final_name == "..") {
+    if (has_own_entries) snapshot.own_entries.push_back(final_name);
+    return snapshot;
+  }
+  std::optional<std::string> search = ParseSearchName(final_name);
+  if (!search) return snapshot;
+  if (has_own_entries && MatchesSearchName(*search, ".")) {
+    snapshot.own_entries = {".", ".."};
+  }
+  names->KeepSortedByShortName([&](std::string_view short_name) {
+    return MatchesSearchName(*search, short_name);
+  });
+  snapshot.names = std::move(*names);
+  return snapshot;
+}
+
+// Fills the find data with the first entry at or after `position` that the
+// mask admits; false when there is none.
+bool FillNextEntry(const FindSnapshot& snapshot, FindDataView& data,
+                   std::uint32_t position) {
+  const std::size_t own = snapshot.own_entries.size();
+  for (; position < snapshot.EntryCount(); ++position) {
+    const bool own_entry = position < own;
+    const std::string_view host_name =
+        own_entry ? std::string_view(snapshot.own_entries[position])
+                  : snapshot.names.host_name(position - own);
+    struct stat st;
+    if (fstatat(snapshot.directory_fd, host_name.data(), &st, 0) != 0) {
+      continue;  // gone since the snapshot, or a dangling link
+    }
+    const std::uint8_t attributes =
+        own_entry
+            ? kAttrDirectory
+            : DosAttributesAt(snapshot.directory_fd, host_name.data(), st);
+    if (!MaskAdmits(snapshot.mask, attributes)) continue;
+    const DosDateTime stamp = DosDateTimeOf(st.st_mtime);
+    data.set_attribute(attributes);
+    data.set_time(stamp.time);
+    data.set_date(stamp.date);
+    data.set_size(S_ISDIR(st.st_mode) ? 0 : DosSizeOf(st.st_size));
+    data.set_name(own_entry ? host_name
+                            : snapshot.names.short_name(position - own));
+    data.set_state_position(position + 1);
+    return true;
+  }
+  return false;
+}
+
+void Continue(RegistersLong& r, FindDataView& data, FindTicket ticket,
+              std::uint32_t position) {
+  const FindSnapshot* snapshot = HostFindSlots().Use(ticket);
+  if (snapshot != nullptr && FillNextEntry(*snapshot, data, position)) {
+    Succeed(r);
+    return;
+  }
+  HostFindSlots().Close(ticket);
+  Fail(r, kDosNoMoreFiles);
+}
+
+}  // namespace
+
+void HandleSetDta(RegistersLong& r) { TransferAddress() = {r.ds, r.dx}; }
+
+void HandleGetDta(RegistersLong& r) {
+  r.es = TransferAddress().segment;
+  r.bx = TransferAddress().offset;
+}
+
+void HandleFindFirst(RegistersLong& r) {
+  DosResult<std::string> pattern = LoadDosPath({r.ds, r.dx});
+  if (!pattern.ok()) {
+    Fail(r, pattern.error());
+    return;
+  }
+  const auto mask = static_cast<std::uint8_t>(r.cx & 0xFF);
+  DosResult<SplitDosPath> split = ResolveDirectoryOf(*pattern);
+  if (!split.ok()) {
+    Fail(r, split.error());
+    return;
+  }
+  // The layer keeps no volume labels: a search for the label alone finds
+  // nothing, and the label bit adds nothing to other searches.
+  if (mask == kAttrVolumeLabel) {
+    Fail(r, kDosNoMoreFiles);
+    return;
+  }
+  // Through the directory's descriptor: the search works at any depth.
+  const int directory_fd =
+      openat(split->directory->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::optional<FindSnapshot> snapshot;
+  if (directory_fd >= 0) {
+    snapshot = TakeSnapshot(directory_fd, split->host_directory == "/",
+                            split->final_name, mask);
+  }
+  if (!snapshot) {
+    Fail(r, kDosPathNotFound);
+    return;
+  }
+  FindDataView data(Memory(), TransferAddress());
+  const FindTicket ticket = HostFindSlots().Open(std::move(*snapshot));
+  data.set_state(static_cast<std::uint8_t>(split->drive + 1), mask, ticket.slot,
+                 ticket.serial, 0);
+  Continue(r, data, ticket, 0);
+}
+
+void HandleFindNext(RegistersLong& r) {
+  FindDataView data(Memory(), TransferAddress());
+  Continue(r, data, {data.state_slot(), data.state_serial()},
+           data.state_position());
+}
+
+}  // namespace tev::dos

@@ -1,0 +1,59 @@
+// The host's device controls: terminal and printer ioctls.
+#include "platform/linux/ports/device_controls.h"
+
+#include <errno.h>
+#include <linux/lp.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
+namespace tev {
+namespace {
+
+ControlReading ReadControl(int fd, unsigned long request) {
+  int value = 0;
+  if (ioctl(fd, request, &value) != 0) return {0, errno};
+  return {value, 0};
+}
+
+class HostControls : public DeviceControls {
+ public:
+  ControlReading ModemLines(int fd) override {
+    return ReadControl(fd, TIOCMGET);
+  }
+  int RaiseModemLines(int fd, int lines) override {
+    return ioctl(fd, TIOCMBIS, &lines) == 0 ? 0 : errno;
+  }
+  ControlReading QueuedOutputBytes(int fd) override {
+    return ReadControl(fd, TIOCOUTQ);
+  }
+  int DrainOutput(int fd) override {
+    while (tcdrain(fd) != 0) {
+      if (errno != EINTR) return errno;
+    }
+    return 0;
+  }
+  ControlReading PrinterStatus(int fd) override {
+    return ReadControl(fd, LPGETSTATUS);
+  }
+};
+
+DeviceControls*& InstalledControls() {
+  static HostControls host;
+  static DeviceControls* installed = &host;
+  return installed;
+}
+
+}  // namespace
+
+DeviceControls& Controls() { return *InstalledControls(); }
+
+ScopedDeviceControls::ScopedDeviceControls(DeviceControls& controls)
+    : previous_(InstalledControls()) {
+  InstalledControls() = &controls;
+}
+
+ScopedDeviceControls::~ScopedDeviceControls() {
+  InstalledControls() = previous_;
+}
+
+}  // namespace tev

@@ -1,0 +1,101 @@
+// What every host port device shares: the owned descriptor, the notes for
+// standard error, and the bounded write loop.
+#ifndef TEV_PLATFORM_LINUX_PORTS_HOST_DEVICE_H_
+#define TEV_PLATFORM_LINUX_PORTS_HOST_DEVICE_H_
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/ports/ports.h"
+
+namespace tev {
+
+// Owns one file descriptor.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  ~UniqueFd();
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  // Closes now; returns close()'s errno, or 0.
+  int Reset();
+
+ private:
+  int fd_ = -1;
+};
+
+// Milliseconds of the monotonic clock.
+long long MonotonicMs();
+
+// The note a host failure leaves: "tev: WHERE: REASON" and "; FIX" when a
+// fix is common.
+std::string HostFailureNote(std::string_view where, std::string_view reason,
+                            std::string_view fix = {});
+
+// "30 s" for whole seconds, else "200 ms".
+std::string DurationText(int ms);
+
+// Raises `code` with a note naming `where` and strerror(`err`).
+[[noreturn]] void RaiseHostErrno(int code, std::string_view where, int err,
+                                 std::string_view fix = {});
+
+// The fix for a permission error on the device at `path`, opened as
+// `port`: the group that owns it when joining that group would help, else
+// the device's owner and mode and how a udev rule hands it to the usual
+// group (lp, or dialout for a serial port). Empty for anything else.
+std::string PermissionFix(const std::string& path, PortName port);
+
+// A port device over a descriptor in non-blocking mode. Writes wait for the
+// device with poll, and a device that takes no byte for the stall timeout
+// raises 24. After a failed write the device only releases the descriptor
+// when it is closed: what it reported stands.
+class FdPortDevice : public PortDevice {
+ public:
+  FdPortDevice(UniqueFd fd, PortName port, std::string where)
+      : fd_(std::move(fd)), port_(port), where_(std::move(where)) {}
+  void Write(std::string_view bytes) override;
+  void Close() override;
+
+ protected:
+  // Hands over every byte, waiting at most the stall timeout between two
+  // bytes taken.
+  void WriteBytes(std::string_view bytes);
+  // One attempt to hand bytes over; a write(2) unless a device sends
+  // otherwise.
+  virtual ssize_t Put(const char* data, std::size_t size);
+  // Called while a write waits, `stalled_ms` after the device last took a
+  // byte; a device that can tell why it takes nothing raises from here.
+  virtual void Stalled(long long stalled_ms);
+  // Called when the device took bytes again.
+  virtual void Took();
+  // Raises for a write that failed with `err`: 68 when the device is gone,
+  // else the port's code for a refused write, with the system's reason.
+  [[noreturn]] virtual void FailWrite(int err);
+  // Raises `code` with a note naming the device and `what`.
+  [[noreturn]] void Fail(int code, std::string_view what,
+                         std::string_view fix = {});
+  [[noreturn]] void FailTimeout(std::string_view what,
+                                std::string_view fix = {});
+
+  int fd() const { return fd_.get(); }
+  PortName port() const { return port_; }
+  const std::string& where() const { return where_; }
+  bool failed() const { return failed_; }
+  UniqueFd& descriptor() { return fd_; }
+
+ private:
+  UniqueFd fd_;
+  PortName port_;
+  std::string where_;
+  bool failed_ = false;
+};
+
+}  // namespace tev
+
+#endif  // TEV_PLATFORM_LINUX_PORTS_HOST_DEVICE_H_

@@ -1,0 +1,49 @@
+// The host's port table and the waits of its devices; internal to the
+// platform layer and its tests.
+#ifndef TEV_PLATFORM_LINUX_PORTS_HOST_PORTS_H_
+#define TEV_PLATFORM_LINUX_PORTS_HOST_PORTS_H_
+
+#include "platform/ports/ports.h"
+
+namespace tev {
+
+// How long the host devices wait before they give up. Every wait of the
+// port layer is bounded by one of these, so a run never hangs.
+struct HostPortTimeouts {
+  // A device that takes no byte for this long raises 24.
+  int stall_ms = 30000;
+  // A serial port without DSR this long after the opening raises 24.
+  int dsr_open_ms = 10000;
+  // A serial port without CTS and DSR this long before a byte raises 24.
+  int byte_handshake_ms = 1000;
+  // A printer device that has taken no byte this long has its status lines
+  // read, and again every status_every_ms while it takes nothing.
+  int status_after_ms = 1000;
+  int status_every_ms = 250;
+  // How long the status must show paper out or an error, and how long off
+  // line, before the run ends with 27, 25 or 24 without waiting for
+  // stall_ms.
+  int fault_hold_ms = 1000;
+  int off_line_hold_ms = 2000;
+  // A network printer that has not answered the connection in this time
+  // raises 24.
+  int connect_ms = 10000;
+  // At closing, how long a network printer may take to close its side
+  // after ours is shut down.
+  int close_wait_ms = 10000;
+  // An IPP printer that has not answered a request in this time raises 24.
+  int ipp_answer_ms = 10000;
+  // How long an IPP printer may take to end the job once it has taken it;
+  // a job still going then raises the printer's fault, or 24.
+  int ipp_job_ms = 60000;
+};
+
+// The timeouts in use; tests shorten them.
+HostPortTimeouts& PortTimeouts();
+
+// The opener behind Ports() when no test installed another.
+PortOpener& HostPortOpener();
+
+}  // namespace tev
+
+#endif  // TEV_PLATFORM_LINUX_PORTS_HOST_PORTS_H_

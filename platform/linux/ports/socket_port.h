@@ -1,0 +1,38 @@
+// Network printers: socket://HOST[:PORT] entries of the port table, raw
+// bytes over TCP (AppSocket).
+#ifndef TEV_PLATFORM_LINUX_PORTS_SOCKET_PORT_H_
+#define TEV_PLATFORM_LINUX_PORTS_SOCKET_PORT_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/ports/ports.h"
+
+namespace tev {
+
+inline constexpr std::string_view kDefaultPrinterPort = "9100";
+
+struct SocketLocation {
+  std::string host;  // a name, an IPv4 address, or an IPv6 address
+  std::string port;  // decimal, 1 to 65535
+};
+
+// Splits HOST[:PORT] (an IPv6 address in brackets), `default_port` when
+// none is given; nothing when the text is not of that form.
+std::optional<SocketLocation> ParseHostAndPort(std::string_view text,
+                                               std::string_view default_port);
+
+// Splits socket://HOST[:PORT] (an IPv6 address in brackets, an optional
+// trailing slash); nothing when the text is not of that form.
+std::optional<SocketLocation> ParseSocketLocation(std::string_view location);
+
+// Connects to the printer at `location`. Refused, unresolvable or
+// unreachable raise 68; no answer within the connect timeout raises 24.
+std::unique_ptr<PortDevice> OpenSocketPort(PortName port,
+                                           const std::string& location);
+
+}  // namespace tev
+
+#endif  // TEV_PLATFORM_LINUX_PORTS_SOCKET_PORT_H_

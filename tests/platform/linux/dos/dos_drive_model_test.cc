@@ -1,0 +1,203 @@
+// The drive model and path resolution on a real temporary directory tree.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/linux/dos/dos_names.h"
+#include "platform/linux/dos/drive_model.h"
+#include "platform/linux/dos/host_dos.h"
+#include "tests/support/run_process.h"
+
+namespace tev::dos {
+namespace {
+
+class DriveModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = std::filesystem::current_path();
+    root_ = std::filesystem::canonical(temp_.path()).string();
+    std::filesystem::create_directories(root_ + "/Docs/Sub");
+    std::filesystem::create_directories(root_ + "/longdirectoryname");
+    testing::WriteFileBytes(root_ + "/Docs/readme.txt", "x");
+    testing::WriteFileBytes(root_ + "/Docs/report.final.txt", "x");
+    ASSERT_TRUE(ChangeDirectory(root_).ok());
+  }
+  void TearDown() override {
+    std::filesystem::current_path(saved_);
+    ResetDrives();
+  }
+
+  std::string Resolve(std::string_view path, FinalComponent final_component =
+                                                 FinalComponent::kMustExist) {
+    DosResult<std::string> result = ResolvePath(path, final_component);
+    return result.ok() ? *result : "error " + std::to_string(result.error());
+  }
+
+  testing::TempDir temp_;
+  std::string root_;
+  std::filesystem::path saved_;
+};
+
+TEST_F(DriveModel, OnlyDriveCExistsAndIsCurrent) {
+  EXPECT_EQ(CurrentDrive(), kDriveC);
+  EXPECT_FALSE(SetCurrentDrive(kDriveA));
+  EXPECT_FALSE(SetCurrentDrive(3));
+  EXPECT_TRUE(SetCurrentDrive(kDriveC));
+  EXPECT_EQ(CurrentDrive(), kDriveC);
+  EXPECT_EQ(CurrentDirectory(kDriveA).error(), kDosInvalidDrive);
+  EXPECT_EQ(ResolvePath("D:\\X").error(), kDosInvalidDrive);
+  EXPECT_EQ(ChangeDirectory("A:\\").error, kDosInvalidDrive);
+}
+
+TEST_F(DriveModel, ResolvesDosPathsToHostPaths) {
+  const std::string docs = root_ + "/Docs";
+  struct Case {
+    std::string dos_path, expected;
+  } cases[] = {
+      {"DOCS\\README.TXT", docs + "/readme.txt"},
+      {"docs/readme.txt", docs + "/readme.txt"},
+      {"C:Docs\\Sub", docs + "/Sub"},
+      {"C:\\", "/"},
+      {"\\", "/"},
+      {"C:", root_},
+      {".", root_},
+      {"DOCS\\SUB\\..\\.\\README.TXT", docs + "/readme.txt"},
+      {"C:\\..\\..\\TMP", "/tmp"},
+      {"DOCS\\\\README.TXT", docs + "/readme.txt"},
+      {"DOCS\\README", "error 2"},
+      {"DOCS\\MISSING.TXT", "error 2"},
+      {"MISSING\\README.TXT", "error 3"},
+      {"DOCS\\README.TXT\\X", "error 3"},
+      {"DOCS\\*.TXT", "error 3"},
+      {"", "error 3"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Resolve(c.dos_path), c.expected) << c.dos_path;
+  }
+  EXPECT_EQ(Resolve("DOCS\\REPORT~4.TXT"), docs + "/report.final.txt");
+  std::string backslashed = root_;
+  for (char& c : backslashed) c = c == '/' ? '\\' : c;
+  EXPECT_EQ(Resolve(backslashed), root_);
+}
+
+TEST_F(DriveModel, ExactHostNameWinsOverCaseInsensitiveMatch) {
+  testing::WriteFileBytes(root_ + "/Docs/README.TXT", "upper");
+  EXPECT_EQ(Resolve("Docs\\readme.txt"), root_ + "/Docs/readme.txt");
+  EXPECT_EQ(Resolve("Docs\\README.TXT"), root_ + "/Docs/README.TXT");
+  EXPECT_EQ(Resolve("Docs\\Readme.Txt"), root_ + "/Docs/README.TXT");
+}
+
+TEST_F(DriveModel, BigDirectoriesMatchLetterCaseWithoutBeingRead) {
+  // Big enough that a name's spellings are tried one by one.
+  const std::string big = root_ + "/Big";
+  std::filesystem::create_directory(big);
+  for (int i = 0; i < 3000; ++i) {
+    testing::WriteFileBytes(big + "/entry" + std::to_string(i), "");
+  }
+  for (const char* name : {"makefile", "MakeFile", "Long File Name.html"}) {
+    testing::WriteFileBytes(big + "/" + name, "");
+  }
+  struct Case {
+    std::string dos_path, expected;
+  } cases[] = {
+      {"BIG\\makefile", big + "/makefile"},
+      {"BIG\\MAKEFILE", big + "/MakeFile"},  // first in byte order
+      {"big\\mAKEfILE.", big + "/MakeFile"},
+      {"BIG\\ENTRY2999", big + "/entry2999"},
+      {"BIG\\LONGFI~2.HTM", big + "/Long File Name.html"},
+      {"BIG\\LONG FILE NAME.HTML", big + "/Long File Name.html"},
+      {"BIG\\NOPE", "error 2"},
+      {"BIG\\LONGFI~1.HTM", "error 2"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Resolve(c.dos_path), c.expected) << c.dos_path;
+  }
+  EXPECT_EQ(Resolve("BIG\\New.Txt", FinalComponent::kMayBeNew),
+            big + "/New.Txt");
+}
+
+TEST_F(DriveModel, NewFinalNameResolvesInItsDirectory) {
+  EXPECT_EQ(Resolve("DOCS\\New.Txt", FinalComponent::kMayBeNew),
+            root_ + "/Docs/New.Txt");
+  EXPECT_EQ(Resolve("DOCS\\README.TXT", FinalComponent::kMayBeNew),
+            root_ + "/Docs/readme.txt");
+  EXPECT_EQ(Resolve("NODIR\\New.Txt", FinalComponent::kMayBeNew), "error 3");
+}
+
+TEST_F(DriveModel, ChangeDirectoryMovesProcessAndShowsShortNames) {
+  const std::string alias =
+      *DirectoryNames::Read(root_)->ShortNameOf("longdirectoryname");
+  EXPECT_EQ(alias.substr(0, 7), "LONGDI~");
+  ASSERT_TRUE(ChangeDirectory(alias).ok());
+  EXPECT_EQ(std::filesystem::current_path().string(),
+            root_ + "/longdirectoryname");
+  EXPECT_EQ(*CurrentHostDirectory(kDriveC), root_ + "/longdirectoryname");
+
+  ASSERT_TRUE(ChangeDirectory("..\\docs\\sub").ok());
+  EXPECT_EQ(std::filesystem::current_path().string(), root_ + "/Docs/Sub");
+  std::string dos = *CurrentDirectory(kDriveC);
+  EXPECT_EQ(dos.substr(dos.size() - 9), "\\DOCS\\SUB");
+  EXPECT_NE(dos.front(), '\\');
+  EXPECT_EQ(dos.find_first_of("abcdefghijklmnopqrstuvwxyz/"),
+            std::string::npos);
+
+  // Back through the DOS form of the directory itself.
+  ASSERT_TRUE(ChangeDirectory("\\").ok());
+  EXPECT_EQ(*CurrentDirectory(kDriveC), "");
+  EXPECT_EQ(std::filesystem::current_path().string(), "/");
+  ASSERT_TRUE(ChangeDirectory("C:\\" + dos).ok());
+  EXPECT_EQ(std::filesystem::current_path().string(), root_ + "/Docs/Sub");
+}
+
+TEST_F(DriveModel, FailedChangeDirectoryChangesNothing) {
+  EXPECT_EQ(ChangeDirectory("NOWHERE").error, kDosPathNotFound);
+  EXPECT_EQ(ChangeDirectory("DOCS\\README.TXT").error, kDosPathNotFound);
+  EXPECT_EQ(std::filesystem::current_path().string(), root_);
+  EXPECT_EQ(*CurrentHostDirectory(kDriveC), root_);
+}
+
+TEST_F(DriveModel, SplitsSearchPathsWithoutLookingUpTheName) {
+  DosResult<SplitDosPath> split = ResolveDirectoryOf("docs\\*.TXT");
+  ASSERT_TRUE(split.ok());
+  EXPECT_EQ(split->host_directory, root_ + "/Docs");
+  EXPECT_EQ(split->final_name, "*.TXT");
+  EXPECT_EQ(split->drive, kDriveC);
+  split = ResolveDirectoryOf("C:");
+  ASSERT_TRUE(split.ok());
+  EXPECT_EQ(split->host_directory, root_);
+  EXPECT_EQ(split->final_name, "");
+  EXPECT_EQ(ResolveDirectoryOf("NODIR\\*.*").error(), kDosPathNotFound);
+  EXPECT_EQ(ResolveDirectoryOf("Q:*.*").error(), kDosInvalidDrive);
+}
+
+TEST_F(DriveModel, StartsFromTheHostWorkingDirectory) {
+  ASSERT_EQ(chdir((root_ + "/Docs").c_str()), 0);
+  ResetDrives();
+  EXPECT_EQ(*CurrentHostDirectory(kDriveC), root_ + "/Docs");
+  EXPECT_EQ(Resolve("README.TXT"), root_ + "/Docs/readme.txt");
+}
+
+// A working directory that was removed has no path: relative DOS paths
+// name nothing there (they do not fall back to the root, where a new file
+// would land), absolute ones still work, and a change of directory makes
+// one current again.
+TEST_F(DriveModel, ARemovedWorkingDirectoryIsNoCurrentDirectory) {
+  const std::string gone = root_ + "/gone";
+  ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
+  ASSERT_EQ(chdir(gone.c_str()), 0);
+  ASSERT_EQ(rmdir(gone.c_str()), 0);
+  ResetDrives();
+  EXPECT_EQ(Resolve("NEW.TXT", FinalComponent::kMayBeNew), "error 3");
+  EXPECT_EQ(Resolve("ETC"), "error 3");
+  EXPECT_EQ(ResolveDirectoryOf("*.*").error(), kDosPathNotFound);
+  EXPECT_EQ(CurrentDirectory(kDriveC).error(), kDosPathNotFound);
+  EXPECT_EQ(CurrentHostDirectory(kDriveC).error(), kDosPathNotFound);
+  EXPECT_EQ(Resolve(root_ + "/Docs/README.TXT"), root_ + "/Docs/readme.txt");
+  ASSERT_TRUE(ChangeDirectory(root_ + "/Docs").ok());
+  EXPECT_EQ(Resolve("README.TXT"), root_ + "/Docs/readme.txt");
+}
+
+}  // namespace
+}  // namespace tev::dos

@@ -1,0 +1,465 @@
+// The host port table on real resources: regular files, FIFOs, /dev/full,
+// device nodes of chosen owners and modes, held ports.
+#include "platform/linux/ports/host_ports.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/error.h"
+#include "platform/linux/ports/host_device.h"
+#include "platform/linux/ports/parallel_port.h"
+#include "platform/linux/ports/port_table.h"
+#include "tests/support/fifo_reader.h"
+#include "tests/support/port_testing.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/run_process.h"
+
+namespace tev {
+namespace {
+
+using testing::FifoReader;
+using testing::HostOpenCode;
+using testing::RaisedCode;
+using testing::ScopedEnv;
+using testing::ScopedPortTimeouts;
+using testing::TempDir;
+
+constexpr uid_t kNobody = 65534;
+
+// Opens `port` through the host's port table in a child process that runs
+// as user nobody without groups (or, when the tests do not run as root, as
+// the tests' own user): root may write to any file. Gives the code the open
+// raised and the note, as "68 tev: ...".
+std::string OpenAsOtherUser(PortName port) {
+  int result[2];
+  if (pipe(result) != 0) return "pipe failed";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(result[0]);
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 ||
+                           setresgid(kNobody, kNobody, kNobody) != 0 ||
+                           setresuid(kNobody, kNobody, kNobody) != 0)) {
+      _exit(255);
+    }
+    const std::string text =
+        std::to_string(HostOpenCode(port)) + " " + HostNote();
+    const bool sent = write(result[1], text.data(), text.size()) ==
+                      static_cast<ssize_t>(text.size());
+    _exit(sent ? 0 : 1);
+  }
+  close(result[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(result[0], buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(result[0]);
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return text;
+}
+
+void SendAndClose(PortName port, const std::string& bytes) {
+  std::unique_ptr<PortDevice> device = HostPortOpener().Open(port);
+  device->Write(bytes);
+  device->Close();
+}
+
+TEST(PortTable, EachPortHasItsVariableAndDefault) {
+  struct Case {
+    PortName port;
+    std::string_view variable;
+    std::string_view device;
+  } cases[] = {
+      {PortName::kLpt2, "TEV_LPT2", "/dev/lp1"},
+      {PortName::kLpt3, "TEV_LPT3", "/dev/lp2"},
+      {PortName::kCom1, "TEV_COM1", "/dev/ttyS0"},
+      {PortName::kCom2, "TEV_COM2", "/dev/ttyS1"},
+      {PortName::kCom3, "TEV_COM3", "/dev/ttyS2"},
+      {PortName::kCom4, "TEV_COM4", "/dev/ttyS3"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PortVariable(c.port), c.variable);
+    EXPECT_EQ(DefaultPortPath(c.port), c.device);
+  }
+  // The printer device and LPT1: are one host device.
+  EXPECT_EQ(PortVariable(PortName::kPrinterDevice), "TEV_LPT1");
+  EXPECT_EQ(PortVariable(PortName::kLpt1), "TEV_LPT1");
+  std::string lpt1 = DefaultPortPath(PortName::kLpt1);
+  if (access("/dev/lp0", F_OK) == 0 || access("/dev/usb/lp0", F_OK) != 0) {
+    EXPECT_EQ(lpt1, "/dev/lp0");
+  } else {
+    EXPECT_EQ(lpt1, "/dev/usb/lp0");
+  }
+}
+
+TEST(PortTable, AnEmptyVariableLeavesTheDefault) {
+  ScopedEnv env("TEV_COM2", "");
+  EXPECT_EQ(FindPortTarget(PortName::kCom2).location, "/dev/ttyS1");
+  EXPECT_FALSE(FindPortTarget(PortName::kCom2).from_environment);
+}
+
+TEST(HostPorts, RegularFileIsCreatedThenAppendedTo) {
+  TempDir dir;
+  const std::string path = dir.File("printer.prn");
+  ScopedEnv env("TEV_LPT1", path);
+  SendAndClose(PortName::kPrinterDevice,
+               "\x1b"
+               "E\r\n");
+  SendAndClose(PortName::kLpt1, "\x0c\r\n");
+  EXPECT_EQ(testing::ReadFileBytes(path),
+            "\x1b"
+            "E\r\n\x0c\r\n");
+  struct stat info;
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+}
+
+TEST(HostPorts, PathThatCannotBeCreatedIs68WithTheReason) {
+  TempDir dir;
+  ScopedEnv env("TEV_LPT2", dir.File("missing/printer.prn"));
+  EXPECT_EQ(HostOpenCode(PortName::kLpt2), kErrorDeviceUnavailable);
+  EXPECT_EQ(HostNote(), "tev: " + dir.File("missing/printer.prn") +
+                            ": No such file or directory");
+}
+
+TEST(HostPorts, FileWithoutWritePermissionIs68) {
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const std::string path = dir.File("locked.prn");
+  testing::WriteFileBytes(path, "");
+  ASSERT_EQ(chmod(path.c_str(), 0400), 0);
+  ScopedEnv env("TEV_LPT1", path);
+  // Only a device gets advice on who may write to it.
+  EXPECT_EQ(OpenAsOtherUser(PortName::kLpt1),
+            "68 tev: " + path + ": Permission denied");
+}
+
+// Device nodes of the null device with the owner, group and mode of the
+// case, opened by a user outside every group.
+TEST(HostPorts, PermissionNoteNamesAGroupOnlyWhenJoiningItHelps) {
+  if (geteuid() != 0) GTEST_SKIP() << "making device nodes needs root";
+  const auto group_id = [](const char* name) {
+    const group* entry = getgrnam(name);
+    return entry != nullptr ? entry->gr_gid : 0;
+  };
+  const gid_t lp = group_id("lp");
+  const gid_t dialout = group_id("dialout");
+  ASSERT_NE(lp, 0u);
+  ASSERT_NE(dialout, 0u);
+  const std::string join_lp =
+      "the user must be in the group lp that owns the device (usermod -aG lp "
+      "USER, then log in again)";
+  const std::string udev_lp =
+      "a udev rule with GROUP=\"lp\", MODE=\"0660\" gives it to the group "
+      "lp (then usermod -aG lp USER, and log in again)";
+  const std::string udev_dialout =
+      "a udev rule with GROUP=\"dialout\", MODE=\"0660\" gives it to the "
+      "group dialout (then usermod -aG dialout USER, and log in again)";
+  const struct {
+    PortName port;
+    gid_t group;
+    mode_t mode;
+    std::string fix;
+  } cases[] = {
+      {PortName::kLpt1, lp, 0660, join_lp},
+      {PortName::kPrinterDevice, lp, 0620, join_lp},
+      // The group may not write, or is root's: joining it is no fix.
+      {PortName::kLpt1, lp, 0640, "owned by root:lp, mode 0640; " + udev_lp},
+      {PortName::kLpt1, 0, 0600, "owned by root:root, mode 0600; " + udev_lp},
+      {PortName::kLpt2, 0, 0660, "owned by root:root, mode 0660; " + udev_lp},
+      {PortName::kCom1, 0, 0600,
+       "owned by root:root, mode 0600; " + udev_dialout},
+      {PortName::kCom2, dialout, 0660,
+       "the user must be in the group dialout that owns the device (usermod "
+       "-aG dialout USER, then log in again)"},
+      // A group without a name is given by its number.
+      {PortName::kLpt3, 4242, 0660,
+       "the user must be in the group 4242 that owns the device (usermod -aG "
+       "4242 USER, then log in again)"},
+  };
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  int index = 0;
+  for (const auto& c : cases) {
+    const std::string path = dir.File("lp" + std::to_string(index++));
+    SCOPED_TRACE(path);
+    ASSERT_EQ(mknod(path.c_str(), S_IFCHR | c.mode, makedev(1, 3)), 0);
+    ASSERT_EQ(chown(path.c_str(), 0, c.group), 0);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    ScopedEnv env(std::string(PortVariable(c.port)), path);
+    EXPECT_EQ(OpenAsOtherUser(c.port),
+              "68 tev: " + path + ": Permission denied; " + c.fix);
+  }
+}
+
+// A device that the kernel knows to be no terminal is refused without being
+// opened: opening some devices does something of its own. The node of the
+// kernel's zero device (1:5) here has mode 0000, so for user nobody an
+// opening would fail with "Permission denied" before anything was refused.
+TEST(HostPorts, DeviceKnownToBeNoTerminalIsRefusedBeforeItIsOpened) {
+  if (geteuid() != 0) GTEST_SKIP() << "making device nodes needs root";
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const std::string path = dir.File("zero");
+  ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 5)), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  ScopedEnv env("TEV_COM1", path);
+  EXPECT_EQ(OpenAsOtherUser(PortName::kCom1),
+            "68 tev: " + path +
+                ": is a device that is neither a printer nor a terminal");
+}
+
+// A set device path that names nothing is a printer unplugged, a driver not
+// loaded or a typo: the run fails, and no file takes the device's name (as
+// root one could be made there, and would take the run's bytes).
+TEST(HostPorts, MissingDevicePathIs68AndIsNotCreated) {
+  const std::string path = "/dev/tev-missing-" + std::to_string(getpid());
+  ScopedEnv env("TEV_LPT1", path);
+  const int code = HostOpenCode(PortName::kPrinterDevice);
+  const bool made = access(path.c_str(), F_OK) == 0;
+  if (made) unlink(path.c_str());
+  EXPECT_FALSE(made);
+  EXPECT_EQ(code, kErrorDeviceUnavailable);
+  EXPECT_EQ(HostNote(), "tev: " + path +
+                            ": No such file or directory; is the device "
+                            "plugged in and its driver loaded?");
+}
+
+TEST(HostPorts, MissingDefaultDeviceIs68AndNamesTheVariable) {
+  if (access("/dev/lp2", F_OK) == 0) GTEST_SKIP() << "/dev/lp2 exists";
+  ScopedEnv env("TEV_LPT3", std::nullopt);
+  EXPECT_EQ(HostOpenCode(PortName::kLpt3), kErrorDeviceUnavailable);
+  EXPECT_EQ(HostNote(),
+            "tev: /dev/lp2: No such file or directory; set TEV_LPT3 to the "
+            "printer's device, a file, socket://HOST[:PORT] or "
+            "ipp://HOST/ipp/print");
+  struct stat info;
+  EXPECT_NE(stat("/dev/lp2", &info), 0) << "a default path is never created";
+}
+
+TEST(HostPorts, FifoWithReaderGetsEveryByteInOrder) {
+  TempDir dir;
+  const std::string path = dir.File("fifo");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  ScopedEnv env("TEV_LPT1", path);
+  // More than a pipe holds, so the writer has to wait for the reader.
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i) bytes += static_cast<char>(i * 7 % 251);
+  FifoReader reader(path);
+  SendAndClose(PortName::kLpt1, bytes);
+  EXPECT_EQ(reader.Bytes(), bytes);
+}
+
+TEST(HostPorts, FifoWithoutReaderIs68AtOnce) {
+  TempDir dir;
+  const std::string path = dir.File("fifo");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  ScopedEnv env("TEV_LPT1", path);
+  EXPECT_EQ(HostOpenCode(PortName::kPrinterDevice), kErrorDeviceUnavailable);
+  EXPECT_EQ(HostNote(), "tev: " + path +
+                            ": No such device or address; no program is "
+                            "reading it");
+}
+
+// A device that stops taking bytes without a printer status: the code
+// follows the name the port was opened under.
+TEST(HostPorts, RefusedWriteIs57OnThePrinterDevice68OnLptN) {
+  const struct {
+    PortName port;
+    int code;
+  } cases[] = {
+      {PortName::kPrinterDevice, kErrorDeviceIo},
+      {PortName::kLpt1, kErrorDeviceUnavailable},
+      {PortName::kCom1, kErrorDeviceIo},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(PortNameText(c.port)));
+    std::string variable(PortVariable(c.port));
+    {
+      // /dev/full refuses every write with "no space".
+      ScopedEnv env(variable, "/dev/full");
+      TakeHostNote();
+      EXPECT_EQ(RaisedCode([&] {
+                  SendAndClose(c.port,
+                               "\x1b"
+                               "E\r\n");
+                }),
+                c.code);
+      EXPECT_EQ(HostNote(), "tev: /dev/full: No space left on device");
+    }
+    {
+      // A reader that goes away mid-run.
+      const std::string path =
+          dir.File("fifo" + std::to_string(static_cast<int>(c.port)));
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      ScopedEnv env(variable, path);
+      FifoReader reader(path, /*read=*/false);
+      std::unique_ptr<PortDevice> device = HostPortOpener().Open(c.port);
+      device->Write(
+          "\x1b"
+          "E\r\n");
+      reader.CloseReadSide();
+      TakeHostNote();
+      EXPECT_EQ(RaisedCode([&] { device->Write("\x0c\r\n"); }), c.code);
+      EXPECT_EQ(HostNote(), "tev: " + path + ": Broken pipe");
+      // What the device reported stands; closing it adds nothing.
+      EXPECT_EQ(RaisedCode([&] { device->Close(); }), 0);
+    }
+  }
+}
+
+TEST(HostPorts, ReaderThatTakesNothingIsATimeout) {
+  TempDir dir;
+  const std::string path = dir.File("fifo");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  ScopedEnv env("TEV_LPT2", path);
+  ScopedPortTimeouts restore;
+  PortTimeouts().stall_ms = 200;
+  FifoReader reader(path, /*read=*/false);
+  std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortName::kLpt2);
+  TakeHostNote();
+  EXPECT_EQ(RaisedCode([&] { device->Write(std::string(1 << 20, 'x')); }),
+            kErrorDeviceTimeout);
+  EXPECT_EQ(HostNote(), "tev: " + path + ": no byte taken for 200 ms");
+}
+
+// Another run (here a second descriptor of the test's own) holds the port
+// for longer than the stall timeout.
+TEST(HostPorts, PortHeldByAnotherProgramIs24AfterTheStallTimeout) {
+  TempDir dir;
+  const std::string file = dir.File("printer.prn");
+  const std::string fifo = dir.File("fifo");
+  testing::WriteFileBytes(file, "");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  FifoReader reader(fifo, /*read=*/false);
+  ScopedPortTimeouts restore;
+  PortTimeouts().stall_ms = 200;
+  for (const std::string& path : {file, fifo}) {
+    SCOPED_TRACE(path);
+    UniqueFd other(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(other);
+    ASSERT_EQ(flock(other.get(), LOCK_EX), 0);
+    ScopedEnv env("TEV_LPT1", path);
+    EXPECT_EQ(HostOpenCode(PortName::kPrinterDevice), kErrorDeviceTimeout);
+    EXPECT_EQ(HostNote(), "tev: " + path +
+                              ": another program holds the port (waited 200 "
+                              "ms)");
+    // Released, the port is there for the next run, which holds it in turn.
+    other.Reset();
+    std::unique_ptr<PortDevice> device =
+        HostPortOpener().Open(PortName::kPrinterDevice);
+    UniqueFd next(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    EXPECT_NE(flock(next.get(), LOCK_EX | LOCK_NB), 0);
+    device->Close();
+    EXPECT_EQ(flock(next.get(), LOCK_EX | LOCK_NB), 0);
+  }
+}
+
+// A program may start tev with the alarm signal blocked (the mask is
+// inherited); the wait for a held port ends on time all the same, and the
+// mask is the caller's again afterwards. Run in a child, which is killed
+// when the wait does not end.
+TEST(HostPorts, WaitForAHeldPortEndsWithTheAlarmSignalBlocked) {
+  TempDir dir;
+  const std::string path = dir.File("printer.prn");
+  testing::WriteFileBytes(path, "");
+  UniqueFd other(open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  ASSERT_TRUE(other);
+  ASSERT_EQ(flock(other.get(), LOCK_EX), 0);
+  ScopedEnv env("TEV_LPT1", path);
+  ScopedPortTimeouts restore;
+  PortTimeouts().stall_ms = 200;
+  const pid_t child = fork();
+  if (child == 0) {
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    sigprocmask(SIG_BLOCK, &alarm, nullptr);
+    const int code = HostOpenCode(PortName::kPrinterDevice);
+    sigset_t after;
+    sigprocmask(SIG_BLOCK, nullptr, &after);
+    _exit(code != kErrorDeviceTimeout         ? 1
+          : sigismember(&after, SIGALRM) != 1 ? 2
+                                              : 0);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 500 && ended == 0; ++i) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0) usleep(10000);
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  EXPECT_EQ(ended, child) << "the wait for the held port did not end";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A device that only one program may have open, as the printer drivers
+// are, answers the opening with EBUSY while another has it: a terminal in
+// exclusive mode does the same for every user but root.
+TEST(HostPorts, DeviceThatAnotherProgramHasOpenIs24AfterTheStallTimeout) {
+  testing::PseudoTerminal terminal;
+  UniqueFd other(
+      open(terminal.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  ASSERT_TRUE(other);
+  ASSERT_EQ(ioctl(other.get(), TIOCEXCL), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(terminal.slave_path().c_str(), kNobody, kNobody), 0);
+  }
+  ScopedEnv env("TEV_COM1", terminal.slave_path());
+  ScopedPortTimeouts restore;
+  PortTimeouts().stall_ms = 200;
+  EXPECT_EQ(OpenAsOtherUser(PortName::kCom1),
+            "24 tev: " + terminal.slave_path() +
+                ": another program holds the port (waited 200 ms)");
+}
+
+TEST(ParallelPort, StatusLinesGiveTheCode) {
+  // Bits: 0x20 paper out, 0x10 selected, 0x08 no error (active low).
+  const struct {
+    int status;
+    int code;
+  } cases[] = {
+      {0x18, 0},
+      {0x98, 0},
+      {0x38, kErrorOutOfPaper},
+      {0x30, kErrorOutOfPaper},
+      {0x10, kErrorDeviceFault},
+      {0x00, kErrorDeviceFault},
+      {0x08, kErrorDeviceTimeout},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PrinterStatusCode(c.status), c.code) << std::hex << c.status;
+  }
+}
+
+TEST(ParallelPort, OnlyPrinterDriversCount) {
+  struct stat info;
+  ASSERT_EQ(stat("/dev/full", &info), 0);
+  EXPECT_FALSE(IsPrinterDevice(info));
+  info.st_rdev = makedev(6, 0);
+  EXPECT_TRUE(IsPrinterDevice(info));
+  info.st_rdev = makedev(180, 0);
+  EXPECT_TRUE(IsPrinterDevice(info));
+  info.st_rdev = makedev(180, 96);
+  EXPECT_FALSE(IsPrinterDevice(info));
+}
+
+}  // namespace
+}  // namespace tev

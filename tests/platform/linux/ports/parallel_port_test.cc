@@ -1,0 +1,334 @@
+// Printer devices whose status lines are played by the fake controls: a
+// write that stalls or fails is judged by what the printer says.
+#include "platform/linux/ports/parallel_port.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/linux/ports/host_ports.h"
+#include "tests/support/fake_device_controls.h"
+#include "tests/support/fifo_reader.h"
+#include "tests/support/monotonic_clock.h"
+#include "tests/support/port_testing.h"
+#include "tests/support/run_process.h"
+
+namespace tev {
+namespace {
+
+using testing::ControlScript;
+using testing::Fails;
+using testing::FakeDeviceControls;
+using testing::FifoReader;
+using testing::RaisedCode;
+using testing::ScopedPortTimeouts;
+using testing::Steps;
+using testing::TempDir;
+
+// Status bytes as the printer drivers give them: 20h paper out, 10h
+// selected, 08h no error.
+constexpr int kReady = 0x18;
+constexpr int kPaperOut = 0x38;
+constexpr int kError = 0x10;
+constexpr int kOffLine = 0x08;
+
+// A printer on a FIFO: its driver is the fake, its paper the read side.
+struct FifoPrinter {
+  TempDir dir;
+  std::string path = dir.File("lp0");
+  FifoPrinter() { mkfifo(path.c_str(), 0600); }
+  std::unique_ptr<PortDevice> Open(PortName port = PortName::kPrinterDevice) {
+    return OpenParallelDevice(
+        UniqueFd(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)), port,
+        path);
+  }
+};
+
+// Reads nothing for each pause in turn, then one pipe's worth; after the
+// last pause, everything until the writer closes.
+class SlowReader {
+ public:
+  SlowReader(const std::string& path, std::vector<int> pauses_ms)
+      : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
+        thread_([this, pauses_ms] { Run(pauses_ms); }) {}
+  ~SlowReader() {
+    thread_.join();
+    close(fd_);
+  }
+  std::string Bytes() {
+    thread_.join();
+    thread_ = std::thread([] {});
+    return bytes_;
+  }
+
+ private:
+  // One read; false once the writer has closed.
+  bool TakeSome() {
+    char buffer[65536];
+    ssize_t got = read(fd_, buffer, sizeof buffer);
+    if (got > 0) bytes_.append(buffer, static_cast<std::size_t>(got));
+    return got != 0;
+  }
+  void Run(const std::vector<int>& pauses_ms) {
+    for (int pause_ms : pauses_ms) {
+      usleep(static_cast<useconds_t>(pause_ms) * 1000);
+      TakeSome();
+    }
+    const long long deadline = testing::NowMs() + 20000;
+    while (testing::NowMs() < deadline) {
+      pollfd ready = {fd_, POLLIN, 0};
+      poll(&ready, 1, 10);
+      if (!TakeSome()) return;
+    }
+  }
+
+  int fd_;
+  std::string bytes_;
+  std::thread thread_;
+};
+
+// Short waits, so that a run that ignored the status would end with the
+// stall bound's 24 well after a status-judged one.
+void ShortenPrinterWaits() {
+  PortTimeouts().stall_ms = 2500;
+  PortTimeouts().status_after_ms = 100;
+  PortTimeouts().status_every_ms = 50;
+  PortTimeouts().fault_hold_ms = 200;
+  PortTimeouts().off_line_hold_ms = 800;
+}
+
+TEST(ParallelPort, PrinterThatTakesNothingIsJudgedByItsStatus) {
+  struct Case {
+    const char* name;
+    ControlScript status;
+    int code;
+    std::string note;
+  } cases[] = {
+      {"paper out", Steps({{kPaperOut}}), kErrorOutOfPaper, "out of paper"},
+      {"error", Steps({{kError}}), kErrorDeviceFault, "printer error"},
+      {"off line", Steps({{kOffLine}}), kErrorDeviceTimeout, "off line"},
+      {"runs out of paper while stalled", Steps({{kReady, 3}, {kPaperOut}}),
+       kErrorOutOfPaper, "out of paper"},
+      {"ready", Steps({{kReady}}), kErrorDeviceTimeout,
+       "no byte taken for 2500 ms"},
+      {"status unreadable", Fails(EIO), kErrorDeviceTimeout,
+       "no byte taken for 2500 ms"},
+      {"unplugged", Fails(ENODEV), kErrorDeviceUnavailable, "No such device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedPortTimeouts restore;
+    ShortenPrinterWaits();
+    FakeDeviceControls controls;
+    controls.printer_status = c.status;
+    FifoPrinter printer;
+    FifoReader paper(printer.path, /*read=*/false);
+    std::unique_ptr<PortDevice> device = printer.Open();
+    TakeHostNote();
+    EXPECT_EQ(RaisedCode([&] { device->Write(std::string(1 << 20, 'x')); }),
+              c.code);
+    EXPECT_EQ(HostNote(), "tev: " + printer.path + ": " + c.note);
+    EXPECT_GT(controls.status_readings, 0);
+    EXPECT_EQ(RaisedCode([&] { device->Close(); }), 0);
+  }
+}
+
+TEST(ParallelPort, SlowPrinterThatTakesEveryByteEndsWell) {
+  struct Case {
+    const char* name;
+    ControlScript status;
+    std::vector<int> pauses_ms;
+  } cases[] = {
+      // Longer than any hold: a ready printer may take its time.
+      {"ready", Steps({{kReady}}), {1500}},
+      // A USB printer whose SELECTED line does not come through: once it
+      // has taken bytes while saying off line, that is not believed.
+      {"selected line lost", Steps({{kOffLine}}), {200, 1500}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedPortTimeouts restore;
+    ShortenPrinterWaits();
+    FakeDeviceControls controls;
+    controls.printer_status = c.status;
+    FifoPrinter printer;
+    SlowReader paper(printer.path, c.pauses_ms);
+    std::unique_ptr<PortDevice> device = printer.Open();
+    const std::string bytes(200000, 'p');
+    TakeHostNote();
+    EXPECT_EQ(RaisedCode([&] {
+                device->Write(bytes);
+                device->Close();
+              }),
+              0)
+        << HostNote();
+    device.reset();
+    EXPECT_GT(controls.status_readings, 0);
+    EXPECT_TRUE(paper.Bytes() == bytes) << paper.Bytes().size() << " bytes";
+  }
+}
+
+// A USB printer being unplugged: its status calls fail with EIO for a
+// moment before the driver knows the device has gone.
+ControlScript EioThenGone() {
+  return [](int reading) {
+    return ControlReading{0, reading < 3 ? EIO : ENODEV};
+  };
+}
+
+TEST(ParallelPort, RefusedWriteIsJudgedByTheStatus) {
+  struct Case {
+    PortName port;
+    ControlScript status;
+    int code;
+    std::string note;
+  } cases[] = {
+      {PortName::kLpt1, Steps({{kPaperOut}}), kErrorOutOfPaper, "out of paper"},
+      {PortName::kPrinterDevice, Steps({{kOffLine}}), kErrorDeviceTimeout,
+       "off line"},
+      {PortName::kPrinterDevice, Steps({{kReady}}), kErrorDeviceIo,
+       "No space left on device"},
+      {PortName::kLpt2, Steps({{kReady}}), kErrorDeviceUnavailable,
+       "No space left on device"},
+      {PortName::kPrinterDevice, Fails(EIO), kErrorDeviceIo,
+       "No space left on device"},
+      {PortName::kPrinterDevice, Fails(ENODEV), kErrorDeviceUnavailable,
+       "No space left on device"},
+      {PortName::kPrinterDevice, EioThenGone(), kErrorDeviceUnavailable,
+       "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    FakeDeviceControls controls;
+    controls.printer_status = c.status;
+    // /dev/full refuses every write.
+    std::unique_ptr<PortDevice> device = OpenParallelDevice(
+        UniqueFd(open("/dev/full", O_WRONLY | O_NONBLOCK | O_CLOEXEC)), c.port,
+        "/dev/full");
+    TakeHostNote();
+    EXPECT_EQ(RaisedCode([&] {
+                device->Write(
+                    "\x1b"
+                    "E\r\n");
+              }),
+              c.code)
+        << c.note;
+    EXPECT_EQ(HostNote(), "tev: /dev/full: " + c.note);
+  }
+}
+
+TEST(ParallelPort, PrinterGoneWhenTheRunEndsIsNoSuccess) {
+  struct Case {
+    const char* name;
+    ControlScript status;
+    int code;
+    std::string note;
+  } cases[] = {
+      {"ready", Steps({{kReady}}), 0, ""},
+      {"no status lines", Fails(ENOTTY), 0, ""},
+      {"status unreadable", Fails(EIO), 0, ""},
+      {"unplugged", EioThenGone(), kErrorDeviceUnavailable, "No such device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDeviceControls controls;
+    controls.printer_status = c.status;
+    FifoPrinter printer;
+    FifoReader paper(printer.path);
+    std::unique_ptr<PortDevice> device = printer.Open();
+    TakeHostNote();
+    EXPECT_EQ(RaisedCode([&] {
+                device->Write(
+                    "\x1b"
+                    "E\r\n");
+                device->Close();
+              }),
+              c.code);
+    EXPECT_EQ(HostNote(),
+              c.note.empty() ? "" : "tev: " + printer.path + ": " + c.note);
+    device.reset();
+    EXPECT_EQ(paper.Bytes(),
+              "\x1b"
+              "E\r\n");
+  }
+}
+
+// The judgement alone, on readings at given times into one stall.
+TEST(PrinterStallWatch, FaultEndsTheRunOnceItHasHeldForItsTime) {
+  struct Reading {
+    int status;
+    long long stalled_ms;
+    int code;  // what the watch gives; -1: the printer took bytes here
+  };
+  struct Case {
+    const char* name;
+    std::vector<Reading> readings;
+  } cases[] = {
+      {"paper out holds 1 s",
+       {{kPaperOut, 1000, 0}, {kPaperOut, 1750, 0}, {kPaperOut, 2000, 27}}},
+      {"error holds 1 s", {{kError, 1000, 0}, {kError, 2000, 25}}},
+      {"paper out before not selected", {{0x28, 1000, 0}, {0x28, 2000, 27}}},
+      {"off line holds 2 s",
+       {{kOffLine, 1000, 0}, {kOffLine, 2750, 0}, {kOffLine, 3000, 24}}},
+      {"ready never ends it", {{kReady, 1000, 0}, {kReady, 29750, 0}}},
+      {"a new fault starts its own hold",
+       {{kReady, 1000, 0},
+        {kPaperOut, 1500, 0},
+        {kError, 2000, 0},
+        {kError, 2750, 0},
+        {kError, 3000, 25}}},
+      {"a fault that clears starts again",
+       {{kPaperOut, 1000, 0},
+        {kReady, 1500, 0},
+        {kPaperOut, 2000, 0},
+        {kPaperOut, 2750, 0},
+        {kPaperOut, 3000, 27}}},
+      {"taking bytes ends the stall's hold",
+       {{kPaperOut, 1000, 0},
+        {0, 0, -1},
+        {kPaperOut, 1000, 0},
+        {kPaperOut, 2000, 27}}},
+      {"taking bytes while off line: not selected is not believed",
+       {{kOffLine, 1000, 0},
+        {0, 0, -1},
+        {kOffLine, 1000, 0},
+        {kOffLine, 29750, 0},
+        {0x28, 29750, 0},
+        {0x28, 30750, 27}}},
+      {"until the selected line shows again",
+       {{kOffLine, 1000, 0},
+        {0, 0, -1},
+        {kOffLine, 1000, 0},
+        {kReady, 1250, 0},
+        {kOffLine, 1500, 0},
+        {kOffLine, 3500, 24}}},
+      {"off line that came back on line is still believed",
+       {{kOffLine, 1000, 0},
+        {kReady, 1500, 0},
+        {0, 0, -1},
+        {kOffLine, 1000, 0},
+        {kOffLine, 3000, 24}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrinterStallWatch watch(/*fault_hold_ms=*/1000, /*off_line_hold_ms=*/2000);
+    for (const Reading& r : c.readings) {
+      if (r.code < 0) {
+        watch.Took();
+        continue;
+      }
+      EXPECT_EQ(watch.Reading(r.status, r.stalled_ms), r.code)
+          << std::hex << r.status << std::dec << " at " << r.stalled_ms;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tev

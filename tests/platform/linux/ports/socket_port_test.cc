@@ -1,0 +1,203 @@
+// Network printers against listeners of the test's own on loopback.
+#include "platform/linux/ports/socket_port.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/error.h"
+#include "platform/linux/ports/host_ports.h"
+#include "platform/linux/ports/port_table.h"
+#include "tests/support/loopback_printer.h"
+#include "tests/support/port_testing.h"
+
+namespace tev {
+namespace {
+
+using testing::HostOpenCode;
+using testing::LoopbackListener;
+using testing::LoopbackPrinter;
+using testing::RaisedCode;
+using testing::ScopedEnv;
+using testing::ScopedPortTimeouts;
+using Behaviour = LoopbackPrinter::Behaviour;
+
+std::string Pattern(std::size_t size) {
+  std::string bytes;
+  for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>(i % 253);
+  return bytes;
+}
+
+TEST(SocketLocation, ParsesHostAndPort) {
+  const struct {
+    std::string_view text;
+    std::optional<std::pair<std::string, std::string>> parsed;
+  } cases[] = {
+      {"socket://printer", {{"printer", "9100"}}},
+      {"socket://printer:9101", {{"printer", "9101"}}},
+      {"socket://192.168.1.20", {{"192.168.1.20", "9100"}}},
+      {"socket://192.168.1.20:515/", {{"192.168.1.20", "515"}}},
+      {"socket://[::1]", {{"::1", "9100"}}},
+      {"socket://[fe80::1]:9100", {{"fe80::1", "9100"}}},
+      {"socket://printer:09100", {{"printer", "9100"}}},
+      {"socket://", std::nullopt},
+      {"socket://:9100", std::nullopt},
+      {"socket://printer:", std::nullopt},
+      {"socket://printer:0", std::nullopt},
+      {"socket://printer:65536", std::nullopt},
+      {"socket://printer:91x0", std::nullopt},
+      {"socket://::1", std::nullopt},
+      {"socket://[::1", std::nullopt},
+      {"socket://[::1]x", std::nullopt},
+      {"socket://user@printer", std::nullopt},
+      {"socket://printer/queue", std::nullopt},
+      {"file://printer", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::optional<SocketLocation> parsed = ParseSocketLocation(c.text);
+    ASSERT_EQ(parsed.has_value(), c.parsed.has_value()) << c.text;
+    if (parsed) {
+      EXPECT_EQ(parsed->host, c.parsed->first) << c.text;
+      EXPECT_EQ(parsed->port, c.parsed->second) << c.text;
+    }
+  }
+}
+
+TEST(SocketPort, EveryByteArrivesAndClosingWaitsForThePrinter) {
+  for (bool ipv6 : {false, true}) {
+    SCOPED_TRACE(ipv6 ? "::1" : "127.0.0.1");
+    std::unique_ptr<LoopbackPrinter> printer;
+    try {
+      printer = std::make_unique<LoopbackPrinter>(Behaviour::kReadAll, ipv6);
+    } catch (const std::exception&) {
+      if (ipv6) GTEST_SKIP() << "no IPv6 loopback";
+      throw;
+    }
+    ScopedEnv env("TEV_LPT2", printer->Location());
+    const std::string bytes = Pattern(200000);
+    std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortName::kLpt2);
+    device->Write(bytes.substr(0, 7));
+    device->Write(bytes.substr(7));
+    device->Close();
+    EXPECT_EQ(printer->Bytes(), bytes);
+  }
+}
+
+TEST(SocketPort, HostNameIsResolved) {
+  LoopbackPrinter printer(Behaviour::kReadAll);
+  ScopedEnv env("TEV_COM1",
+                "socket://localhost:" + std::to_string(printer.port()));
+  std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortName::kCom1);
+  device->Write(
+      "\x1b"
+      "E\r");
+  device->Close();
+  EXPECT_EQ(printer.Bytes(),
+            "\x1b"
+            "E\r");
+}
+
+TEST(SocketPort, SlowReaderStillGetsEveryByte) {
+  LoopbackPrinter printer(Behaviour::kSlow);
+  ScopedEnv env("TEV_LPT1", printer.Location());
+  const std::string bytes = Pattern(3 << 20);
+  std::unique_ptr<PortDevice> device =
+      HostPortOpener().Open(PortName::kPrinterDevice);
+  device->Write(bytes);
+  device->Close();
+  EXPECT_EQ(printer.Bytes(), bytes);
+}
+
+TEST(SocketPort, RefusedConnectionIs68) {
+  const std::string location =
+      "socket://127.0.0.1:" + std::to_string(LoopbackPrinter::ClosedPort());
+  ScopedEnv env("TEV_LPT1", location);
+  EXPECT_EQ(HostOpenCode(PortName::kLpt1), kErrorDeviceUnavailable);
+  EXPECT_EQ(HostNote(), "tev: " + location + ": Connection refused");
+}
+
+TEST(SocketPort, MalformedLocationIs68) {
+  ScopedEnv env("TEV_LPT3", "socket://printer:port");
+  EXPECT_EQ(HostOpenCode(PortName::kLpt3), kErrorDeviceUnavailable);
+  EXPECT_EQ(HostNote(),
+            "tev: socket://printer:port: not a network printer address; "
+            "write it as socket://HOST or socket://HOST:PORT");
+}
+
+TEST(SocketPort, PrinterThatNeverAnswersIsATimeout) {
+  LoopbackPrinter printer(Behaviour::kNeverAccept);
+  ScopedEnv env("TEV_LPT1", printer.Location());
+  ScopedPortTimeouts restore;
+  PortTimeouts().connect_ms = 300;
+  EXPECT_EQ(HostOpenCode(PortName::kPrinterDevice), kErrorDeviceTimeout);
+  EXPECT_EQ(HostNote(),
+            "tev: " + printer.Location() + ": no answer within 300 ms");
+}
+
+TEST(SocketPort, ResetMidRunIs57OnThePrinterDevice68OnLptN) {
+  const struct {
+    PortName port;
+    int code;
+  } cases[] = {
+      {PortName::kPrinterDevice, kErrorDeviceIo},
+      {PortName::kLpt1, kErrorDeviceUnavailable},
+      {PortName::kCom3, kErrorDeviceIo},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(PortNameText(c.port)));
+    LoopbackPrinter printer(Behaviour::kReset);
+    ScopedEnv env(std::string(PortVariable(c.port)), printer.Location());
+    std::unique_ptr<PortDevice> device = HostPortOpener().Open(c.port);
+    device->Write(
+        "\x1b"
+        "E\r\n");
+    printer.Bytes();  // the printer has reset the connection
+    // The reset shows at a write or, at the latest, at the closing.
+    int code = 0;
+    for (int i = 0; i < 50 && code == 0; ++i) {
+      code = RaisedCode([&] {
+        device->Write(
+            "\x1b"
+            "E\r\n");
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (code == 0) code = RaisedCode([&] { device->Close(); });
+    EXPECT_EQ(code, c.code);
+  }
+}
+
+TEST(SocketPort, PrinterThatNeverClosesItsSideIsATimeout) {
+  LoopbackPrinter printer(Behaviour::kKeepOpen);
+  ScopedEnv env("TEV_LPT2", printer.Location());
+  ScopedPortTimeouts restore;
+  PortTimeouts().close_wait_ms = 300;
+  std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortName::kLpt2);
+  device->Write("\x0c\r\n");
+  EXPECT_EQ(RaisedCode([&] { device->Close(); }), kErrorDeviceTimeout);
+  EXPECT_EQ(printer.Bytes(), "\x0c\r\n");
+}
+
+// A listener with room in its backlog: the kernel completes the connection
+// and takes the bytes, but nothing ever reads them or answers.
+TEST(SocketPort, ListenerThatNeverAcceptsIsATimeoutAtTheClose) {
+  LoopbackListener listener(8);
+  ScopedEnv env("TEV_LPT1",
+                "socket://127.0.0.1:" + std::to_string(listener.port()));
+  ScopedPortTimeouts restore;
+  PortTimeouts().close_wait_ms = 300;
+  std::unique_ptr<PortDevice> device =
+      HostPortOpener().Open(PortName::kPrinterDevice);
+  device->Write(
+      "\x1b"
+      "E\r\n");
+  EXPECT_EQ(RaisedCode([&] { device->Close(); }), kErrorDeviceTimeout);
+}
+
+}  // namespace
+}  // namespace tev
