@@ -31,9 +31,10 @@ class OpenedFiles {
     }
   }
 
-  int Open(const std::string& name, BinaryOpen mode) {
+  int Open(const std::string& name, BinaryOpen mode,
+           unsigned new_permissions = 0666) {
     const int number = FreeFileNumber();
-    OpenBinaryFile(name, number, mode);
+    OpenBinaryFile(name, number, mode, new_permissions);
     numbers_.push_back(number);
     return number;
   }
@@ -56,11 +57,16 @@ void CopyFileBlocks(const std::string& source_name,
                     const std::string& destination_name) {
   OpenedFiles files;
   const int source = files.Open(source_name, BinaryOpen::kExisting);
+  // A new destination is no more open to others than its source.
   const int destination =
-      files.Open(destination_name, BinaryOpen::kCreateMissing);
+      files.Open(destination_name, BinaryOpen::kCreateMissing,
+                 BinaryFilePermissions(source));
   // Writing a file onto itself would cut it at its first Ctrl-Z, or at
   // best rewrite it unchanged: refused before a byte moves.
   RequireDistinctFiles(source, destination);
+  // An existing destination is cut at once, so that a copy that does not
+  // finish leaves it visibly short, never new bytes followed by old ones.
+  EndBinaryFileHere(destination);
 
   // Blocks read whole are copied unchanged, so every whole block the
   // source holds can go in large pieces; the block loop then sees only the

@@ -5,7 +5,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -127,6 +131,186 @@ TEST(CopyFileBlocks, CopyOntoItselfRaises75AndLeavesTheFile) {
                                 "/same: a file cannot be copied onto itself");
   EXPECT_EQ(ReadFileBytes(dir.File("same")), source);
   ExpectNothingOpen();
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST(CopyFileBlocks, NewDestinationIsNoMoreOpenThanItsSource) {
+  const struct {
+    mode_t source, umask, copy;
+  } cases[] = {
+      {0600, 022, 0600},  {0640, 022, 0640}, {0755, 022, 0755},
+      {0666, 022, 0644},  {0666, 077, 0600}, {0444, 022, 0444},
+      {04755, 022, 0755},  // set-user-ID is not the copy's to have
+  };
+  TempDir dir;
+  const mode_t saved = umask(022);
+  for (const auto& c : cases) {
+    WriteFileBytes(dir.File("src"), "data");
+    ASSERT_EQ(chmod(dir.File("src").c_str(), c.source), 0);
+    std::filesystem::remove(dir.File("dst"));
+    umask(c.umask);
+    CopyFileBlocks(dir.File("src"), dir.File("dst"));
+    umask(022);
+    EXPECT_EQ(ModeOf(dir.File("dst")), c.copy)
+        << std::oct << c.source << " under umask " << c.umask;
+    EXPECT_EQ(ReadFileBytes(dir.File("dst")), "data");
+  }
+  umask(saved);
+}
+
+TEST(CopyFileBlocks, ExistingDestinationKeepsItsModeAndOwner) {
+  TempDir dir;
+  WriteFileBytes(dir.File("src"), "new");
+  ASSERT_EQ(chmod(dir.File("src").c_str(), 0666), 0);
+  WriteFileBytes(dir.File("dst"), "old bytes");
+  ASSERT_EQ(chmod(dir.File("dst").c_str(), 0600), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(dir.File("dst").c_str(), 65534, 65534), 0);
+  }
+  CopyFileBlocks(dir.File("src"), dir.File("dst"));
+  struct stat st;
+  ASSERT_EQ(stat(dir.File("dst").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+  }
+  EXPECT_EQ(ReadFileBytes(dir.File("dst")), "new");
+}
+
+TEST(CopyFileBlocks, UnfinishedCopyLeavesTheDestinationShort) {
+  // The source is a pipe that gives nothing yet: the copy stands part-way.
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0600), 0);
+  WriteFileBytes(dir.File("dst"), std::string(5000, 'o'));
+  std::thread copy([&] { CopyFileBlocks(dir.File("pipe"), dir.File("dst")); });
+  const int writer = open(dir.File("pipe").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  std::uintmax_t size = 5000;
+  for (int wait_ms = 0; wait_ms < 5000 && size != 0; wait_ms += 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    size = std::filesystem::file_size(dir.File("dst"));
+  }
+  EXPECT_EQ(size, 0u) << "old bytes stand while the copy waits";
+  ASSERT_EQ(write(writer, "new", 3), 3);
+  close(writer);
+  copy.join();
+  EXPECT_EQ(ReadFileBytes(dir.File("dst")), "new");
+}
+
+TEST(CopyFileBlocks, SourceIsOpenedForReadingOnly) {
+  TempDir dir;
+  WriteFileBytes(dir.File("src"), Source(1500, {1399}));
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir.File("src").c_str(),
+                              IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_MODIFY),
+            0);
+  CopyFileBlocks(dir.File("src"), dir.File("dst"));
+  alignas(inotify_event) char buffer[4096];
+  std::string seen;
+  for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->mask & IN_CLOSE_WRITE) seen += "close-write ";
+      if (event->mask & IN_CLOSE_NOWRITE) seen += "close-nowrite ";
+      if (event->mask & IN_MODIFY) seen += "modify ";
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  close(watch);
+  EXPECT_EQ(seen, "close-nowrite ");
+}
+
+// Writes `bytes` at `offset` of a file that is `size` bytes long and holds
+// nothing else: the rest is holes.
+void WriteSparse(const std::string& path, off_t size,
+                 std::vector<std::pair<off_t, std::string>> pieces) {
+  const int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, size), 0);
+  for (const auto& [offset, bytes] : pieces) {
+    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), offset),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  close(fd);
+}
+
+TEST(CopyFileBlocks, HolesStayHoles) {
+  constexpr off_t kMiB = 1 << 20;
+  const struct {
+    const char* what;
+    off_t size;
+    std::vector<std::pair<off_t, std::string>> pieces;
+    std::size_t copied;
+    blkcnt_t most_blocks;  // of 512 bytes
+  } cases[] = {
+      {"4 bytes, then a hole to the end",
+       64 * kMiB,
+       {{0, "abcd"}},
+       std::size_t{64} << 20,
+       16},
+      {"a hole first, data in the middle, an end mark in the last block",
+       32 * kMiB + 100,
+       {{16 * kMiB, "mid"}, {32 * kMiB + 10, "end\x1a"}},
+       (std::size_t{32} << 20) + 14,
+       32},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    WriteSparse(dir.File("src"), c.size, c.pieces);
+    std::filesystem::remove(dir.File("dst"));
+    CopyFileBlocks(dir.File("src"), dir.File("dst"));
+    struct stat st;
+    ASSERT_EQ(stat(dir.File("dst").c_str(), &st), 0);
+    EXPECT_LE(st.st_blocks, c.most_blocks) << c.what;
+    std::string expected = ReadFileBytes(dir.File("src"));
+    expected.resize(c.copied);
+    EXPECT_EQ(static_cast<std::size_t>(st.st_size), c.copied) << c.what;
+    EXPECT_TRUE(ReadFileBytes(dir.File("dst")) == expected) << c.what;
+  }
+}
+
+// Two files on two file systems can have one inode number; only the device
+// tells them apart. Both are the first file of a fresh tmpfs, mounted in a
+// mount namespace of a child of its own, so the host sees none of it.
+TEST(CopyFileBlocks, SameInodeOnAnotherFileSystemIsAnotherFile) {
+  ASSERT_EQ(geteuid(), 0u) << "mounting needs root";
+  TempDir dir;
+  const std::string a = dir.File("a");
+  const std::string b = dir.File("b");
+  std::filesystem::create_directory(a);
+  std::filesystem::create_directory(b);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tev-a", a.c_str(), "tmpfs", 0, "size=1m") != 0 ||
+        mount("tev-b", b.c_str(), "tmpfs", 0, "size=1m") != 0) {
+      _exit(10);
+    }
+    WriteFileBytes(a + "/f", "from a\x1a");
+    WriteFileBytes(b + "/f", "b's own");
+    struct stat in_a;
+    struct stat in_b;
+    if (stat((a + "/f").c_str(), &in_a) != 0 ||
+        stat((b + "/f").c_str(), &in_b) != 0 || in_a.st_ino != in_b.st_ino) {
+      _exit(11);
+    }
+    const int code = RaisedCode(a + "/f", b + "/f");
+    if (code != 0) _exit(code);
+    _exit(ReadFileBytes(b + "/f") == "from a\x1a" ? 0 : 12);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  // 10: no mounts; 11: the inode numbers differ; 12: wrong bytes.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(CopyFileBlocks, DosNamesResolveThroughTheDriveModel) {

@@ -120,19 +120,24 @@ BinaryFile& Binary(int file_number) {
 
 // Opens the object through its directory's descriptor, so that a file
 // deeper than the host's PATH_MAX opens too.
-int OpenWithFallbacks(const dos::HostPath& host, BinaryOpen mode, int& error) {
+int OpenWithFallbacks(const dos::HostPath& host, BinaryOpen mode,
+                      mode_t new_permissions, int& error) {
   const int dir_fd = host.dir_fd();
   const char* name = host.name.c_str();
   int extra = O_CLOEXEC | O_NOCTTY;
-  if (mode == BinaryOpen::kCreateMissing) extra |= O_CREAT;
+  if (mode == BinaryOpen::kExisting) {
+    const int fd = openat(dir_fd, name, O_RDONLY | extra);
+    error = fd < 0 ? errno : 0;
+    return fd;
+  }
+  extra |= O_CREAT;
   struct stat st;
   const bool exists = fstatat(dir_fd, name, &st, 0) == 0;
   // A pipe is read from or written to, never both: opened for both, it is
   // its own reader, and what is written into it goes when it is closed
   // unless a reader came in time. A destination pipe waits for its reader.
   if (exists && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
-    const int access = mode == BinaryOpen::kExisting ? O_RDONLY : O_WRONLY;
-    const int fd = openat(dir_fd, name, access | extra);
+    const int fd = openat(dir_fd, name, O_WRONLY | extra);
     error = fd < 0 ? errno : 0;
     return fd;
   }
@@ -145,7 +150,7 @@ int OpenWithFallbacks(const dos::HostPath& host, BinaryOpen mode, int& error) {
       error = EACCES;
       continue;
     }
-    const int fd = openat(dir_fd, name, access | extra, 0666);
+    const int fd = openat(dir_fd, name, access | extra, new_permissions);
     if (fd >= 0) return fd;
     error = errno;
     if (!DeniesAccess(error) && error != EISDIR) return -1;
@@ -196,10 +201,61 @@ std::uint64_t KernelCopy(BinaryFile& from, BinaryFile& to,
   return moved;
 }
 
+// Moves `count` bytes from the source's position to the destination's, by
+// the kernel's copy and then by reads; gives the bytes moved, fewer when
+// the source got shorter (then whole blocks only, the rest given back to
+// the source's position for the block reader).
+std::uint64_t MoveBytes(int source_number, BinaryFile& from, BinaryFile& to,
+                        std::uint64_t count, std::size_t block_bytes) {
+  std::uint64_t moved = KernelCopy(from, to, count);
+  std::vector<char> buffer;
+  while (moved < count) {
+    if (buffer.empty()) buffer.resize(kBufferBytes);
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(count - moved, buffer.size()));
+    const std::size_t got =
+        GetBinaryBlock(source_number, {buffer.data(), want});
+    if (got < want) {
+      const std::size_t keep = got / block_bytes * block_bytes;
+      WriteAll(to, {buffer.data(), keep});
+      moved += keep;
+      from.at_end = false;
+      lseek(from.fd(), -static_cast<off_t>(got - keep), SEEK_CUR);
+      break;
+    }
+    WriteAll(to, {buffer.data(), got});
+    moved += got;
+  }
+  return moved;
+}
+
+// The next stretch of data in [at, end) of a file: where it starts and
+// where the hole after it begins; {end, end} when only a hole is left.
+// Where the file system cannot tell, everything is data. Moves the file's
+// position.
+struct Extent {
+  off_t data;
+  off_t hole;
+};
+Extent NextData(int fd, off_t at, off_t end) {
+  const off_t data = lseek(fd, at, SEEK_DATA);
+  if (data < 0) return errno == ENXIO ? Extent{end, end} : Extent{at, end};
+  if (data >= end) return {end, end};
+  const off_t hole = lseek(fd, data, SEEK_HOLE);
+  return {data, hole < 0 || hole > end ? end : hole};
+}
+
+void Seek(BinaryFile& file, off_t offset, int whence) {
+  if (lseek(file.fd(), offset, whence) < 0) {
+    const int error = errno;
+    RaiseHostFailure(kErrorDeviceIo, Note(file.host_path(), error));
+  }
+}
+
 }  // namespace
 
-void OpenBinaryFile(std::string_view dos_name, int file_number,
-                    BinaryOpen mode) {
+void OpenBinaryFile(std::string_view dos_name, int file_number, BinaryOpen mode,
+                    unsigned new_permissions) {
   RequireFreeFileNumber(file_number);
   const auto resolved =
       dos::ResolveHostPath(dos_name, mode == BinaryOpen::kCreateMissing
@@ -216,7 +272,8 @@ void OpenBinaryFile(std::string_view dos_name, int file_number,
   }
   const std::string& host_path = resolved->path;
   int error = 0;
-  const int fd = OpenWithFallbacks(*resolved, mode, error);
+  const int fd = OpenWithFallbacks(
+      *resolved, mode, static_cast<mode_t>(new_permissions & 0777), error);
   if (fd < 0) {
     RaiseHostFailure(CodeOfOpenError(error, mode), Note(host_path, error));
   }
@@ -251,6 +308,12 @@ std::size_t GetBinaryBlock(int file_number, std::span<char> block) {
 
 bool BinaryFileAtEnd(int file_number) { return Binary(file_number).at_end; }
 
+unsigned BinaryFilePermissions(int file_number) {
+  struct stat st;
+  if (fstat(Binary(file_number).fd(), &st) != 0) return 0666;
+  return st.st_mode & 0777;
+}
+
 void PutBinaryBytes(int file_number, std::string_view bytes) {
   WriteAll(Binary(file_number), bytes);
 }
@@ -260,11 +323,16 @@ void EndBinaryFileHere(int file_number) {
   struct stat st;
   if (fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   const off_t position = lseek(file.fd(), 0, SEEK_CUR);
-  // Only a longer file needs cutting; one already this long is left alone,
-  // so a file open for reading only passes when nothing is to be cut.
-  if (position < 0 || st.st_size <= position) return;
+  // A file already this long is left alone, so a file open for reading only
+  // passes when nothing is to be cut.
+  if (position < 0 || st.st_size == position) return;
   if (ftruncate(file.fd(), position) != 0) {
-    const int error = errno;
+    int error = errno;
+    // Not open for writing: said as a write to it is.
+    if (error == EINVAL &&
+        (fcntl(file.fd(), F_GETFL) & O_ACCMODE) == O_RDONLY) {
+      error = EBADF;
+    }
     RaiseHostFailure(kErrorPathFileAccess, Note(file.host_path(), error));
   }
 }
@@ -295,36 +363,45 @@ std::uint64_t CopyWholeBlocks(int source_number, int destination_number,
   }
   const off_t position = lseek(from.fd(), 0, SEEK_CUR);
   if (position < 0 || st.st_size <= position) return 0;
-  const std::uint64_t whole =
-      static_cast<std::uint64_t>(st.st_size - position) / block_bytes *
-      block_bytes;
-  std::uint64_t moved = KernelCopy(from, to, whole);
+  const off_t end = position + (st.st_size - position) /
+                                   static_cast<off_t>(block_bytes) *
+                                   static_cast<off_t>(block_bytes);
+  struct stat destination;
+  const bool keep_holes =
+      fstat(to.fd(), &destination) == 0 && S_ISREG(destination.st_mode);
 
-  // What the kernel would not move goes by reads, still in whole blocks.
-  std::vector<char> buffer;
-  while (moved < whole) {
-    if (buffer.empty()) buffer.resize(kBufferBytes);
-    const std::size_t want = static_cast<std::size_t>(
-        std::min<std::uint64_t>(whole - moved, buffer.size()));
-    const std::size_t got =
-        GetBinaryBlock(source_number, {buffer.data(), want});
-    if (got < want) {
-      // The source got shorter under us: its whole blocks go out, the rest
-      // goes back to the block reader, which finds the end itself.
-      const std::size_t keep = got / block_bytes * block_bytes;
-      WriteAll(to, {buffer.data(), keep});
-      moved += keep;
-      from.at_end = false;
-      lseek(from.fd(), -static_cast<off_t>(got - keep), SEEK_CUR);
-      break;
+  off_t at = position;
+  while (at < end) {
+    const Extent next =
+        keep_holes ? NextData(from.fd(), at, end) : Extent{at, end};
+    if (next.data > at) {
+      // A hole: both files' positions pass over it, nothing is written.
+      Seek(to, next.data - at, SEEK_CUR);
+      at = next.data;
     }
-    WriteAll(to, {buffer.data(), got});
-    moved += got;
+    Seek(from, at, SEEK_SET);
+    if (at == end) break;
+    const std::uint64_t count = static_cast<std::uint64_t>(next.hole - at);
+    const std::uint64_t got =
+        MoveBytes(source_number, from, to, count, block_bytes);
+    at += static_cast<off_t>(got);
+    if (got < count) break;  // the source got shorter
+  }
+  // A source cut while a hole was passed over: what lies past its new end
+  // is not the copy's, only its whole blocks up to there are.
+  if (fstat(from.fd(), &st) == 0 && st.st_size < at) {
+    const off_t whole_end =
+        position + std::max<off_t>(st.st_size - position, 0) /
+                       static_cast<off_t>(block_bytes) *
+                       static_cast<off_t>(block_bytes);
+    Seek(to, whole_end - at, SEEK_CUR);
+    Seek(from, whole_end, SEEK_SET);
+    at = whole_end;
   }
   if (int error = dos::FlushForVerify(to.fd()); error != 0) {
     RaiseHostFailure(CodeOfWriteError(error), Note(to.host_path(), error));
   }
-  return moved;
+  return static_cast<std::uint64_t>(at - position);
 }
 
 }  // namespace tev
