@@ -1,7 +1,6 @@
 // CallInterrupt: routes a register record to the installed handler.
 #include "platform/dos/memory.h"
 #include "platform/dos/registers.h"
-#include "platform/linux/dos/host_dos.h"
 
 namespace tev::dos {
 namespace {

@@ -1,5 +1,5 @@
-// The running program's segment prefix (PSP) and environment block in
-// conventional memory, in DOS's layout, built on first need.
+// The program segment prefix (PSP) and the environment block in
+// conventional memory, in DOS's layout.
 #ifndef TEV_PLATFORM_DOS_PSP_H_
 #define TEV_PLATFORM_DOS_PSP_H_
 
@@ -45,15 +45,6 @@ inline constexpr std::uint16_t kEnvironmentStringCount = 0x0001;
 std::string EnvironmentBlockBytes(const std::vector<std::string>& variables,
                                   std::string_view program_path,
                                   std::size_t capacity);
-
-// Builds the PSP at kPspSegment and the environment block at
-// kEnvironmentSegment from the host's environment and the running
-// program's path, once; later calls do nothing.
-void EnsureProgramSegments();
-
-// The running program's file as a DOS path ("C:\USR\BIN\DOSFREE"): the
-// host path of the executable with each component's 8.3 name.
-std::string ProgramDosPath();
 
 }  // namespace tev::dos
 

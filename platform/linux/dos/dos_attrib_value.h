@@ -29,6 +29,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/host_layer.h"
+
 namespace tev::dos {
 
 // The extended attribute that DOS and Windows layers on Linux share.

@@ -15,6 +15,7 @@
 
 #include "platform/linux/dos/dos_attrib_value.h"
 #include "platform/linux/dos/drive_model.h"
+#include "platform/linux/host_layer.h"
 
 namespace tev::dos {
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/linux/host_layer.h"
+
 namespace tev::dos {
 
 // A character DOS allows in a file name: letters, digits and

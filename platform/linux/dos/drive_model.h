@@ -39,6 +39,7 @@
 #include <variant>
 
 #include "platform/dos/memory.h"
+#include "platform/linux/host_layer.h"
 
 namespace tev::dos {
 

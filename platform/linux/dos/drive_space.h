@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/dos/memory.h"
+#include "platform/linux/host_layer.h"
 
 namespace tev::dos {
 

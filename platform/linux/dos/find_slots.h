@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/linux/dos/dos_names.h"
+#include "platform/linux/host_layer.h"
 
 namespace tev::dos {
 

@@ -4,6 +4,7 @@
 #define TEV_PLATFORM_LINUX_DOS_HANDLERS_H_
 
 #include "platform/dos/registers.h"
+#include "platform/linux/host_layer.h"
 
 namespace tev::dos {
 

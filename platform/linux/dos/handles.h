@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/linux/host_layer.h"
+
 namespace tev::dos {
 
 // The predefined handles: standard input, output and error, the auxiliary

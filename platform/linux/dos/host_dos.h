@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/dos/registers.h"
+#include "platform/linux/host_layer.h"
 
 namespace tev::dos {
 
@@ -21,9 +22,6 @@ inline constexpr std::uint16_t kDosAccessDenied = 0x05;
 inline constexpr std::uint16_t kDosInvalidHandle = 0x06;
 inline constexpr std::uint16_t kDosInvalidDrive = 0x0F;
 inline constexpr std::uint16_t kDosNoMoreFiles = 0x12;
-
-// The layer's one handler: dispatches on the function number in AH.
-InterruptHandler& HostDos();
 
 // The code of the last call that failed, or 0 before any did; function
 // 59h answers it.

@@ -7,6 +7,7 @@
 #include "platform/linux/dos/handlers.h"
 #include "platform/linux/dos/handles.h"
 #include "platform/linux/dos/host_dos.h"
+#include "platform/linux/dos/program_segments.h"
 
 namespace tev::dos {
 

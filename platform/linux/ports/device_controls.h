@@ -4,6 +4,8 @@
 #ifndef TEV_PLATFORM_LINUX_PORTS_DEVICE_CONTROLS_H_
 #define TEV_PLATFORM_LINUX_PORTS_DEVICE_CONTROLS_H_
 
+#include "platform/linux/host_layer.h"
+
 namespace tev {
 
 // A value read from a device control, or the errno of a read that failed.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/linux/host_layer.h"
 #include "platform/ports/ports.h"
 
 namespace tev {

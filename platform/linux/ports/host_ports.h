@@ -3,6 +3,7 @@
 #ifndef TEV_PLATFORM_LINUX_PORTS_HOST_PORTS_H_
 #define TEV_PLATFORM_LINUX_PORTS_HOST_PORTS_H_
 
+#include "platform/linux/host_layer.h"
 #include "platform/ports/ports.h"
 
 namespace tev {

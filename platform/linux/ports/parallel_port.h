@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/host_layer.h"
 #include "platform/linux/ports/host_device.h"
 
 namespace tev {

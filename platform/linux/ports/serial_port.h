@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux/host_layer.h"
 #include "platform/linux/ports/host_device.h"
 
 namespace tev {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/host_layer.h"
 #include "platform/ports/ports.h"
 
 namespace tev {

@@ -13,6 +13,7 @@
 #include "platform/dos/psp.h"
 #include "platform/linux/dos/drive_model.h"
 #include "platform/linux/dos/handles.h"
+#include "platform/linux/dos/program_segments.h"
 #include "tests/support/fake_ports.h"
 #include "tests/support/run_process.h"
 #include "utility/system.h"
