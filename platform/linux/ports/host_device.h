@@ -46,12 +46,6 @@ std::string DurationText(int ms);
 [[noreturn]] void RaiseHostErrno(int code, std::string_view where, int err,
                                  std::string_view fix = {});
 
-// The fix for a permission error on the device at `path`, opened as
-// `port`: the group that owns it when joining that group would help, else
-// the device's owner and mode and how a udev rule hands it to the usual
-// group (lp, or dialout for a serial port). Empty for anything else.
-std::string PermissionFix(const std::string& path, PortName port);
-
 // A port device over a descriptor in non-blocking mode. Writes wait for the
 // device with poll, and a device that takes no byte for the stall timeout
 // raises 24. After a failed write the device only releases the descriptor

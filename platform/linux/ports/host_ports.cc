@@ -25,6 +25,7 @@
 #include "platform/linux/ports/host_device.h"
 #include "platform/linux/ports/ipp_port.h"
 #include "platform/linux/ports/parallel_port.h"
+#include "platform/linux/ports/permission_advice.h"
 #include "platform/linux/ports/port_table.h"
 #include "platform/linux/ports/serial_port.h"
 #include "platform/linux/ports/socket_port.h"
