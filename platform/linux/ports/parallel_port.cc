@@ -53,9 +53,11 @@ class ParallelDevice : public FdPortDevice {
   // transfer, as a cancelled one, so it is asked once more before the run
   // can end with 0.
   void Close() override {
-    if (!failed() && !Controls().PrinterStatus(fd()).ok() && HasGone()) {
-      descriptor().Reset();
-      Fail(kErrorDeviceUnavailable, std::strerror(ENODEV));
+    if (!failed() && !Controls().PrinterStatus(fd()).ok()) {
+      if (int gone = GoneErrno(); gone != 0) {
+        descriptor().Reset();
+        Fail(kErrorDeviceUnavailable, std::strerror(gone));
+      }
     }
     FdPortDevice::Close();
   }
@@ -89,14 +91,16 @@ class ParallelDevice : public FdPortDevice {
     last_reading_ms_ = -1;
   }
 
+  // A printer that has gone is named as gone, not by the failure its
+  // driver gave on the way (a USB printer's EIO before its ENODEV).
   [[noreturn]] void FailWrite(int err) override {
-    if (!DeviceGone(err) && HasGone()) {
-      Fail(kErrorDeviceUnavailable, std::strerror(err));
-    }
     if (!DeviceGone(err)) {
+      if (int gone = GoneErrno(); gone != 0) {
+        Fail(kErrorDeviceUnavailable, std::strerror(gone));
+      }
       ControlReading status = Controls().PrinterStatus(fd());
       if (!status.ok() && DeviceGone(status.err)) {
-        Fail(kErrorDeviceUnavailable, std::strerror(err));
+        Fail(kErrorDeviceUnavailable, std::strerror(status.err));
       }
       if (status.ok()) {
         if (int code = PrinterStatusCode(status.value); code != 0) {
@@ -130,17 +134,18 @@ class ParallelDevice : public FdPortDevice {
   }
 
   // A USB printer being removed first fails its calls with EIO and only a
-  // moment later with ENODEV; this waits for that moment.
-  bool HasGone() {
+  // moment later with ENODEV; this waits for that moment. Gives the errno
+  // that says the device has gone (ENODEV for a hung-up device), or 0.
+  int GoneErrno() {
     const long long until = MonotonicMs() + kGoneWatchMs;
     for (;;) {
       pollfd wait = {fd(), POLLOUT, 0};
-      if (poll(&wait, 1, 0) > 0 && (wait.revents & POLLHUP)) return true;
+      if (poll(&wait, 1, 0) > 0 && (wait.revents & POLLHUP)) return ENODEV;
       ControlReading status = Controls().PrinterStatus(fd());
       // A driver without status lines tells nothing either way.
-      if (status.ok() || status.err == ENOTTY) return false;
-      if (DeviceGone(status.err)) return true;
-      if (MonotonicMs() >= until) return false;
+      if (status.ok() || status.err == ENOTTY) return 0;
+      if (DeviceGone(status.err)) return status.err;
+      if (MonotonicMs() >= until) return 0;
       Pause(kTransferPollMs);
     }
   }

@@ -237,6 +237,25 @@ TEST(HostPorts, MissingDevicePathIs68AndIsNotCreated) {
                             "plugged in and its driver loaded?");
 }
 
+// /dev/shm is a folder of files on a file system of its own: a new file
+// there is made as anywhere else.
+TEST(HostPorts, NewFileUnderDevShmIsMade) {
+  const std::string path = "/dev/shm/tev-new-" + std::to_string(getpid());
+  ScopedEnv env("TEV_LPT1", path);
+  TakeHostNote();
+  const int code = RaisedCode([] {
+    SendAndClose(PortName::kPrinterDevice,
+                 "\x1b"
+                 "E\r\n");
+  });
+  const std::string bytes = testing::ReadFileBytes(path);
+  unlink(path.c_str());
+  EXPECT_EQ(code, 0) << HostNote();
+  EXPECT_EQ(bytes,
+            "\x1b"
+            "E\r\n");
+}
+
 TEST(HostPorts, MissingDefaultDeviceIs68AndNamesTheVariable) {
   if (access("/dev/lp2", F_OK) == 0) GTEST_SKIP() << "/dev/lp2 exists";
   ScopedEnv env("TEV_LPT3", std::nullopt);

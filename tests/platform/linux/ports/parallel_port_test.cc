@@ -9,16 +9,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/error.h"
 #include "platform/linux/ports/host_ports.h"
+#include "tests/support/child_run.h"
 #include "tests/support/fake_device_controls.h"
 #include "tests/support/fifo_reader.h"
 #include "tests/support/monotonic_clock.h"
 #include "tests/support/port_testing.h"
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/run_process.h"
 
 namespace tev {
@@ -53,12 +56,14 @@ struct FifoPrinter {
 };
 
 // Reads nothing for each pause in turn, then one pipe's worth; after the
-// last pause, everything until the writer closes.
+// last pause, everything until the writer closes, or with `read_rest`
+// false nothing more.
 class SlowReader {
  public:
-  SlowReader(const std::string& path, std::vector<int> pauses_ms)
+  SlowReader(const std::string& path, std::vector<int> pauses_ms,
+             bool read_rest = true)
       : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
-        thread_([this, pauses_ms] { Run(pauses_ms); }) {}
+        thread_([this, pauses_ms, read_rest] { Run(pauses_ms, read_rest); }) {}
   ~SlowReader() {
     thread_.join();
     close(fd_);
@@ -68,20 +73,25 @@ class SlowReader {
     thread_ = std::thread([] {});
     return bytes_;
   }
+  bool took_any() const { return took_any_; }
 
  private:
   // One read; false once the writer has closed.
   bool TakeSome() {
     char buffer[65536];
     ssize_t got = read(fd_, buffer, sizeof buffer);
-    if (got > 0) bytes_.append(buffer, static_cast<std::size_t>(got));
+    if (got > 0) {
+      bytes_.append(buffer, static_cast<std::size_t>(got));
+      took_any_ = true;
+    }
     return got != 0;
   }
-  void Run(const std::vector<int>& pauses_ms) {
+  void Run(const std::vector<int>& pauses_ms, bool read_rest) {
     for (int pause_ms : pauses_ms) {
       usleep(static_cast<useconds_t>(pause_ms) * 1000);
       TakeSome();
     }
+    if (!read_rest) return;
     const long long deadline = testing::NowMs() + 20000;
     while (testing::NowMs() < deadline) {
       pollfd ready = {fd_, POLLIN, 0};
@@ -92,6 +102,7 @@ class SlowReader {
 
   int fd_;
   std::string bytes_;
+  std::atomic<bool> took_any_ = false;
   std::thread thread_;
 };
 
@@ -152,6 +163,9 @@ TEST(ParallelPort, SlowPrinterThatTakesEveryByteEndsWell) {
       // A USB printer whose SELECTED line does not come through: once it
       // has taken bytes while saying off line, that is not believed.
       {"selected line lost", Steps({{kOffLine}}), {200, 1500}},
+      // Each pause is shorter than the stall bound, together they are
+      // longer: the bound counts from the last byte taken.
+      {"pauses that add up past the bound", Steps({{kReady}}), {900, 900, 900}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,6 +188,28 @@ TEST(ParallelPort, SlowPrinterThatTakesEveryByteEndsWell) {
     EXPECT_GT(controls.status_readings, 0);
     EXPECT_TRUE(paper.Bytes() == bytes) << paper.Bytes().size() << " bytes";
   }
+}
+
+// The status is read again soon after the printer took bytes, however
+// long the stall before was: a printer that runs out of paper after a long
+// stall ends the run with its fault, not with the stall bound's 24.
+TEST(ParallelPort, PrinterThatRunsOutOfPaperAfterALongStallIsJudgedOnTime) {
+  ScopedPortTimeouts restore;
+  ShortenPrinterWaits();
+  PortTimeouts().fault_hold_ms = 600;
+  FakeDeviceControls controls;
+  FifoPrinter printer;
+  // Ready through a stall of 2 s, then one pipe's worth taken, then no
+  // more: out of paper.
+  SlowReader paper(printer.path, {2000}, /*read_rest=*/false);
+  controls.printer_status = [&](int) {
+    return ControlReading{paper.took_any() ? kPaperOut : kReady, 0};
+  };
+  std::unique_ptr<PortDevice> device = printer.Open();
+  TakeHostNote();
+  EXPECT_EQ(RaisedCode([&] { device->Write(std::string(1 << 20, 'x')); }),
+            kErrorOutOfPaper);
+  EXPECT_EQ(HostNote(), "tev: " + printer.path + ": out of paper");
 }
 
 // A USB printer being unplugged: its status calls fail with EIO for a
@@ -200,10 +236,11 @@ TEST(ParallelPort, RefusedWriteIsJudgedByTheStatus) {
        "No space left on device"},
       {PortName::kPrinterDevice, Fails(EIO), kErrorDeviceIo,
        "No space left on device"},
+      // The device has gone, whatever the write said.
       {PortName::kPrinterDevice, Fails(ENODEV), kErrorDeviceUnavailable,
-       "No space left on device"},
+       "No such device"},
       {PortName::kPrinterDevice, EioThenGone(), kErrorDeviceUnavailable,
-       "No space left on device"},
+       "No such device"},
   };
   for (const Case& c : cases) {
     FakeDeviceControls controls;
@@ -222,6 +259,73 @@ TEST(ParallelPort, RefusedWriteIsJudgedByTheStatus) {
         << c.note;
     EXPECT_EQ(HostNote(), "tev: /dev/full: " + c.note);
   }
+}
+
+// Writes that fail as a driver fails them when its device has gone: the
+// code is 68 whatever the port (on the printer device a refused write is
+// 57), and the note names the device that has gone, also when the write
+// itself said only EIO on the way. Each case runs in a child, whose writes
+// to the device are made to fail.
+TEST(ParallelPort, WriteToADeviceThatHasGoneIs68) {
+  struct Case {
+    const char* name;
+    bool printer_driver;
+    int write_err;
+    ControlScript status;
+    std::string note;
+  } cases[] = {
+      {"ENXIO from the printer driver", true, ENXIO, Steps({{kReady}}),
+       "No such device or address"},
+      {"ENODEV from the printer driver", true, ENODEV, Steps({{kReady}}),
+       "No such device"},
+      {"ENXIO from another device", false, ENXIO, nullptr,
+       "No such device or address"},
+      {"EIO while the USB printer goes", true, EIO, EioThenGone(),
+       "No such device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string result = testing::RunInChild([&] {
+      FakeDeviceControls controls;
+      controls.printer_status = c.status;
+      UniqueFd fd(open("/dev/null", O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+      if (!testing::FailWritesTo(fd.get(), c.write_err)) {
+        return std::string("no write filter");
+      }
+      std::unique_ptr<PortDevice> device =
+          c.printer_driver
+              ? OpenParallelDevice(std::move(fd), PortName::kPrinterDevice,
+                                   "/dev/null")
+              : std::make_unique<FdPortDevice>(
+                    std::move(fd), PortName::kPrinterDevice, "/dev/null");
+      TakeHostNote();
+      const int code = RaisedCode([&] {
+        device->Write(
+            "\x1b"
+            "E\r\n");
+      });
+      return std::to_string(code) + " " + HostNote();
+    });
+    EXPECT_EQ(result, "68 tev: /dev/null: " + c.note);
+  }
+  // A printer that hung up (here a terminal whose other side has closed)
+  // has gone, though its write failed with EIO.
+  testing::PseudoTerminal terminal;
+  FakeDeviceControls controls;
+  controls.printer_status = Steps({{kReady}});
+  std::unique_ptr<PortDevice> device = OpenParallelDevice(
+      UniqueFd(open(terminal.slave_path().c_str(),
+                    O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)),
+      PortName::kPrinterDevice, terminal.slave_path());
+  terminal.CloseMaster();
+  TakeHostNote();
+  EXPECT_EQ(RaisedCode([&] {
+              device->Write(
+                  "\x1b"
+                  "E\r\n");
+            }),
+            kErrorDeviceUnavailable);
+  EXPECT_EQ(HostNote(), "tev: " + terminal.slave_path() + ": No such device");
 }
 
 TEST(ParallelPort, PrinterGoneWhenTheRunEndsIsNoSuccess) {
