@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -191,21 +192,47 @@ std::optional<std::string> LookUpName(int dir_fd, std::string_view name) {
   return names->Match(name);
 }
 
+// A component DOS refuses outright: a point after the one that starts its
+// extension ("A.B.C", "T1..", "..."). "." and ".." never get here.
+bool HasSecondPoint(std::string_view name) {
+  const std::size_t first = name.find('.');
+  return first != std::string_view::npos &&
+         name.find('.', first + 1) != std::string_view::npos;
+}
+
+// The component as DOS reads it: the name cut to eight characters and the
+// extension to three, so "REPORTS8XYZ" is "REPORTS8" and "NAME." is "NAME".
+// A name that starts with a point is left as it stands.
+std::string CutToShortForm(std::string_view name) {
+  const std::size_t point = name.find('.');
+  if (point == 0) return std::string(name);
+  std::string cut(name.substr(0, std::min<std::size_t>(point, 8)));
+  if (point != std::string_view::npos && point + 1 < name.size()) {
+    cut += '.';
+    cut += name.substr(point + 1, 3);
+  }
+  return cut;
+}
+
 // The host name in the directory `dir_fd` that the DOS component `name`
-// stands for, or nothing.
-std::optional<std::string> MatchComponent(int dir_fd, std::string_view name) {
-  if (name.empty() || HasWildcard(name)) return std::nullopt;
+// stands for: the host entry as written (in any letter case, or as an
+// alias); failing that, DOS's reading of it: 3 for a name DOS refuses,
+// else the entry of its 8.3 cut; 2 when nothing matches.
+DosResult<std::string> MatchComponent(int dir_fd, std::string_view name) {
+  using Result = DosResult<std::string>;
+  if (name.empty() || HasWildcard(name)) {
+    return Result::Failure(kDosFileNotFound);
+  }
   std::string exact(name);
   if (Exists(dir_fd, exact)) return exact;
-  if (auto found = LookUpName(dir_fd, name)) return found;
-  // DOS reads "NAME." as "NAME" with no extension.
-  const std::size_t last = name.find_last_not_of('.');
-  if (last != std::string_view::npos && last + 1 < name.size()) {
-    std::string bare(name.substr(0, last + 1));
-    if (Exists(dir_fd, bare)) return bare;
-    return LookUpName(dir_fd, bare);
+  if (auto found = LookUpName(dir_fd, name)) return *found;
+  if (HasSecondPoint(name)) return Result::Failure(kDosPathNotFound);
+  const std::string cut = CutToShortForm(name);
+  if (cut != name) {
+    if (Exists(dir_fd, cut)) return cut;
+    if (auto found = LookUpName(dir_fd, cut)) return *found;
   }
-  return std::nullopt;
+  return Result::Failure(kDosFileNotFound);
 }
 
 struct ParsedPath {
@@ -235,29 +262,20 @@ DosResult<ParsedPath> ParseDosPath(std::string_view dos_path) {
   return parsed;
 }
 
-// Walks `names` from `start` as directories: "." stays, ".." goes up but not
-// above the root, anything else must be an existing directory (else 3).
+// Walks `count` of `names` from `start` as directories, each of which must
+// exist (else 3).
 DosResult<Location> WalkDirectories(Location start,
                                     const std::vector<std::string>& names,
                                     std::size_t count) {
   using Result = DosResult<Location>;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string& name = names[i];
-    if (name == ".") continue;
-    if (name == "..") {
-      if (start.parts.empty()) continue;
-      start.parts.pop_back();
-      start.directory = OpenComponents(start.parts);
-      if (start.directory == nullptr) return Result::Failure(kDosPathNotFound);
-      continue;
-    }
-    std::optional<std::string> host =
-        MatchComponent(start.directory->fd(), name);
-    if (!host) return Result::Failure(kDosPathNotFound);
+    DosResult<std::string> host =
+        MatchComponent(start.directory->fd(), names[i]);
+    if (!host.ok()) return Result::Failure(kDosPathNotFound);
     HostDirectoryRef next =
         Adopt(openat(start.directory->fd(), host->c_str(), kDirectoryFlags));
     if (next == nullptr) return Result::Failure(kDosPathNotFound);
-    start.parts.push_back(std::move(*host));
+    start.parts.push_back(std::move(host.value()));
     start.directory = std::move(next);
   }
   return start;
@@ -278,6 +296,58 @@ DosResult<Location> StartOf(const ParsedPath& parsed) {
   return root;
 }
 
+// A path with its "." and ".." taken away as text, as DOS does before it
+// looks at a directory: "T1\NOPE\..\X" is "T1\X" whatever NOPE is. What
+// remains is where the walk starts (the drive's root or current directory,
+// less the levels that leading ".." climbed, never above the root) and the
+// DOS names to look up from there.
+struct TextualPath {
+  int drive = kDriveC;
+  Location start;
+  std::vector<std::string> names;
+  // The path names a directory by its form: it ends with a separator, is
+  // a bare drive, or "." and ".." took away every name.
+  bool names_directory = false;
+  // It ends with "." or ".." (without a separator after them).
+  bool ends_with_dots = false;
+};
+
+DosResult<TextualPath> ResolveAsText(std::string_view dos_path) {
+  using Result = DosResult<TextualPath>;
+  if (dos_path.empty()) return Result::Failure(kDosPathNotFound);
+  DosResult<ParsedPath> parsed = ParseDosPath(dos_path);
+  if (!parsed.ok()) return Result::Failure(parsed.error());
+  DosResult<Location> start = StartOf(*parsed);
+  if (!start.ok()) return Result::Failure(start.error());
+  TextualPath path;
+  path.drive = parsed->drive;
+  path.start = std::move(start.value());
+  const auto& components = parsed->components;
+  path.ends_with_dots = !components.empty() && !parsed->trailing_separator &&
+                        (components.back() == "." || components.back() == "..");
+  bool climbed = false;
+  for (const std::string& name : components) {
+    if (name == ".") continue;
+    if (name != "..") {
+      path.names.push_back(name);
+    } else if (!path.names.empty()) {
+      path.names.pop_back();
+    } else if (!path.start.parts.empty()) {
+      path.start.parts.pop_back();
+      climbed = true;
+    }
+  }
+  path.names_directory =
+      components.empty() || parsed->trailing_separator || path.names.empty();
+  if (climbed) {
+    path.start.directory = OpenComponents(path.start.parts);
+    if (path.start.directory == nullptr) {
+      return Result::Failure(kDosPathNotFound);
+    }
+  }
+  return path;
+}
+
 // A resolved path: the directory that holds the object and the object's
 // host name there, "." when the object is that directory.
 struct Resolved {
@@ -288,32 +358,27 @@ struct Resolved {
 DosResult<Resolved> ResolveComponents(std::string_view dos_path,
                                       FinalComponent final_component) {
   using Result = DosResult<Resolved>;
-  if (dos_path.empty()) return Result::Failure(kDosPathNotFound);
-  DosResult<ParsedPath> parsed = ParseDosPath(dos_path);
-  if (!parsed.ok()) return Result::Failure(parsed.error());
-  DosResult<Location> start = StartOf(*parsed);
-  if (!start.ok()) return Result::Failure(start.error());
-  const auto& names = parsed->components;
-  // A path that names a directory by its form (ends with a separator, is a
-  // bare drive, ends with "." or "..").
-  if (names.empty() || parsed->trailing_separator || names.back() == "." ||
-      names.back() == "..") {
+  DosResult<TextualPath> path = ResolveAsText(dos_path);
+  if (!path.ok()) return Result::Failure(path.error());
+  const auto& names = path->names;
+  if (path->names_directory) {
     DosResult<Location> directory =
-        WalkDirectories(std::move(start.value()), names, names.size());
+        WalkDirectories(std::move(path->start), names, names.size());
     if (!directory.ok()) return Result::Failure(directory.error());
     return Resolved{std::move(directory.value()), "."};
   }
   DosResult<Location> parent =
-      WalkDirectories(std::move(start.value()), names, names.size() - 1);
+      WalkDirectories(std::move(path->start), names, names.size() - 1);
   if (!parent.ok()) return Result::Failure(parent.error());
   const std::string& last = names.back();
   if (HasWildcard(last)) return Result::Failure(kDosPathNotFound);
-  if (std::optional<std::string> host =
-          MatchComponent(parent->directory->fd(), last)) {
-    return Resolved{std::move(parent.value()), std::move(*host)};
+  DosResult<std::string> host = MatchComponent(parent->directory->fd(), last);
+  if (host.ok()) {
+    return Resolved{std::move(parent.value()), std::move(host.value())};
   }
-  if (final_component == FinalComponent::kMustExist) {
-    return Result::Failure(kDosFileNotFound);
+  if (host.error() != kDosFileNotFound ||
+      final_component == FinalComponent::kMustExist) {
+    return Result::Failure(host.error());
   }
   return Resolved{std::move(parent.value()), last};
 }
@@ -435,24 +500,39 @@ DosResult<std::string> ResolvePath(std::string_view dos_path,
 
 DosResult<SplitDosPath> ResolveDirectoryOf(std::string_view dos_path) {
   using Result = DosResult<SplitDosPath>;
-  if (dos_path.empty()) return Result::Failure(kDosPathNotFound);
-  DosResult<ParsedPath> parsed = ParseDosPath(dos_path);
-  if (!parsed.ok()) return Result::Failure(parsed.error());
-  const auto& names = parsed->components;
+  DosResult<TextualPath> path = ResolveAsText(dos_path);
+  if (!path.ok()) return Result::Failure(path.error());
+  const auto& names = path->names;
   SplitDosPath split;
-  split.drive = parsed->drive;
-  std::size_t walk = names.size();
-  if (!names.empty() && !parsed->trailing_separator) {
-    split.final_name = names.back();
-    --walk;
-  }
-  DosResult<Location> start = StartOf(*parsed);
-  if (!start.ok()) return Result::Failure(start.error());
-  DosResult<Location> directory =
-      WalkDirectories(std::move(start.value()), names, walk);
+  split.drive = path->drive;
+  const bool search_by_name = !path->names_directory;
+  DosResult<Location> directory = WalkDirectories(
+      std::move(path->start), names, names.size() - (search_by_name ? 1 : 0));
   if (!directory.ok()) return Result::Failure(directory.error());
-  split.host_directory = JoinHost(directory->parts);
-  split.directory = directory->directory;
+  Location& found = directory.value();
+  // A path that ends with "." or ".." searches for the entry it names, by
+  // its short name in its directory (the root is no entry: nothing found).
+  if (search_by_name) {
+    split.final_name = names.back();
+    if (path->ends_with_dots) {
+      DosResult<std::string> host =
+          MatchComponent(found.directory->fd(), split.final_name);
+      if (host.ok()) {
+        split.final_name = ShortNameIn(found.directory->fd(), *host);
+      }
+    }
+  } else if (path->ends_with_dots && !found.parts.empty()) {
+    std::string host_name = std::move(found.parts.back());
+    found.parts.pop_back();
+    found.directory = OpenComponents(found.parts);
+    if (found.directory == nullptr) return Result::Failure(kDosPathNotFound);
+    split.final_name = ShortNameIn(found.directory->fd(), host_name);
+  }
+  if (HasSecondPoint(split.final_name)) {
+    return Result::Failure(kDosPathNotFound);
+  }
+  split.host_directory = JoinHost(found.parts);
+  split.directory = found.directory;
   return split;
 }
 

@@ -9,15 +9,19 @@
 //
 // DOS paths: an optional drive ("C:"), then components separated by '\' or
 // '/' (DOS accepts both). A path that starts with a separator is from the
-// drive's root, any other from the drive's current directory. "." stays,
-// ".." goes up one directory and never above the drive's root (at the root
-// it stays there), as DOS does. Doubled separators count as one.
+// drive's root, any other from the drive's current directory. "." and ".."
+// are taken away as text before any directory is looked at, as DOS does:
+// "T1\NOPE\..\X" is "T1\X" whatever NOPE is, and ".." never climbs above
+// the drive's root. Doubled separators count as one.
 // Each component is matched in its directory: the exact host name first,
 // then a host name equal but for letter case, then an 8.3 name or alias of
 // platform/linux/dos/dos_names.h, so "C:\USR\SHARE\DOC" and "/usr/share/doc"
 // name the same directory and so does "C:\HOME\LONGFI~1" for a host name
-// such as "longfilename". Components with the wildcards * or ? match
-// nothing.
+// such as "longfilename". A component that matches no host entry so is read
+// as DOS reads it: refused (3) when a point follows the one that starts its
+// extension ("A.B.C", "T1..", "..."), else cut to 8.3 and matched again
+// ("REPORTS8XYZ" is "REPORTS8", "NAME." is "NAME"). Components with the
+// wildcards * or ? match nothing.
 //
 // Drive numbers here count from 0 (0 = A:, 2 = C:), as functions 0Eh and 19h
 // do; function 47h counts from 1 with 0 for the current drive, which its
@@ -148,9 +152,10 @@ struct HostPath {
 };
 
 // The host object that `dos_path` names. Every directory on the way must
-// exist (else 3). A path that ends with a separator, "C:", "." or ".."
-// names a directory itself. 3 for an empty path or a final name with
-// wildcards, 0Fh for a drive that does not exist.
+// exist (else 3). A path that ends with a separator, is "C:", or whose
+// "." and ".." take away every name names a directory itself. 3 for an
+// empty path, a final name with wildcards or one that DOS refuses, 0Fh for
+// a drive that does not exist.
 DosResult<HostPath> ResolveHostPath(
     std::string_view dos_path,
     FinalComponent final_component = FinalComponent::kMustExist);
@@ -162,7 +167,9 @@ DosResult<std::string> ResolvePath(
 // A path split for a directory search: the host directory that holds the
 // final component (which must exist, else 3), and the final component as
 // written, not looked up (it may hold wildcards, or be empty when the path
-// ends with a separator or is a bare drive).
+// ends with a separator or is a bare drive). A path that ends with "." or
+// ".." searches for the entry they lead to, by its short name. 3 for a
+// final component with a second point.
 struct SplitDosPath {
   int drive = kDriveC;
   HostDirectoryRef directory;

@@ -60,8 +60,9 @@ std::optional<FindSnapshot> TakeSnapshot(int directory_fd, bool root,
     if (has_own_entries) snapshot.own_entries.push_back(final_name);
     return snapshot;
   }
+  // An empty name (a path that ends with a separator) names no entry.
   std::optional<std::string> search = ParseSearchName(final_name);
-  if (!search) return snapshot;
+  if (!search || final_name.empty()) return snapshot;
   if (has_own_entries && MatchesSearchName(*search, ".")) {
     snapshot.own_entries = {".", ".."};
   }

@@ -82,6 +82,57 @@ TEST_F(DriveModel, ResolvesDosPathsToHostPaths) {
   EXPECT_EQ(Resolve(backslashed), root_);
 }
 
+// A name that is no host entry as written is read as DOS reads it: cut to
+// 8.3 in every component, refused (3) with a second point; "." and ".."
+// are taken away as text before any directory is looked at.
+TEST_F(DriveModel, NamesThatAreNoHostEntryAreReadAsDosReadsThem) {
+  std::filesystem::create_directories(root_ + "/REPORTS8/T1");
+  testing::WriteFileBytes(root_ + "/REPORTS8/T1/A", "x");
+  testing::WriteFileBytes(root_ + "/REPORTS8/SUMMARY.TXT", "x");
+  testing::WriteFileBytes(root_ + "/REPORTS8/SUMMARY8.TXT", "x");
+  const std::string r8 = root_ + "/REPORTS8";
+  struct Case {
+    std::string dos_path, expected;
+  } cases[] = {
+      {"REPORTS8XYZ\\SUMMARY.TXT", r8 + "/SUMMARY.TXT"},
+      {"reports8.\\summary.txtx", r8 + "/SUMMARY.TXT"},
+      {"REPORTS8XYZ\\SUMMARY8XYZ.TXTXYZ", r8 + "/SUMMARY8.TXT"},
+      {"REPORTS8XYZ\\T1\\A.", r8 + "/T1/A"},
+      {"REPORTS8\\NOPE\\..\\SUMMARY.TXT", r8 + "/SUMMARY.TXT"},
+      {"REPORTS8\\SUMMARY.TXT\\..\\T1\\.\\A", r8 + "/T1/A"},
+      {"REPORTS8\\T1\\..", r8},
+      {"REPORTS8\\T1\\A..", "error 3"},
+      {"REPORTS8\\T1..\\A", "error 3"},
+      {"REPORTS8\\T1\\...\\SUMMARY.TXT", "error 3"},
+      {"REPORTS8\\A.B.C", "error 3"},
+      {"REPORTS8\\SUMMARY.TXT.", "error 3"},
+      {"REPORTS8.TXTX\\SUMMARY.TXT", "error 3"},
+      // Host names as written, long or with more points, still reach their
+      // entries.
+      {"longdirectoryname\\..\\DOCS\\report.final.txt",
+       root_ + "/Docs/report.final.txt"},
+      {"LONGDIRECTORYNAME", root_ + "/longdirectoryname"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Resolve(c.dos_path), c.expected) << c.dos_path;
+  }
+  EXPECT_EQ(Resolve("REPORTS8XYZ\\NEWFILE.TXT", FinalComponent::kMayBeNew),
+            r8 + "/NEWFILE.TXT");
+  EXPECT_EQ(Resolve("REPORTS8\\NEW.A.B", FinalComponent::kMayBeNew), "error 3");
+  EXPECT_TRUE(ChangeDirectory("REPORTS8XYZ\\NOPE\\..\\T1").ok());
+  EXPECT_EQ(*CurrentHostDirectory(kDriveC), r8 + "/T1");
+  EXPECT_EQ(ChangeDirectory("..\\T1..").error, kDosPathNotFound);
+  ASSERT_TRUE(ChangeDirectory(root_).ok());
+  DosResult<SplitDosPath> split = ResolveDirectoryOf("REPORTS8XYZ\\*.TXT");
+  ASSERT_TRUE(split.ok());
+  EXPECT_EQ(split->host_directory, r8);
+  EXPECT_EQ(ResolveDirectoryOf("REPORTS8\\*.T.T").error(), kDosPathNotFound);
+  split = ResolveDirectoryOf("REPORTS8\\T1\\NOPE\\..\\..");
+  ASSERT_TRUE(split.ok());
+  EXPECT_EQ(split->host_directory, root_);
+  EXPECT_EQ(split->final_name, "REPORTS8");
+}
+
 TEST_F(DriveModel, ExactHostNameWinsOverCaseInsensitiveMatch) {
   testing::WriteFileBytes(root_ + "/Docs/README.TXT", "upper");
   EXPECT_EQ(Resolve("Docs\\readme.txt"), root_ + "/Docs/readme.txt");

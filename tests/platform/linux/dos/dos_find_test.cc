@@ -245,7 +245,9 @@ TEST_F(HostFind, MaskBitsLetHiddenSystemAndDirectoriesIn) {
             (Found{{"HID.TXT", 0x22}, {hidden_alias, 0x22}}));
   EXPECT_EQ(list("S*.*", kAttrSystem), (Found{{"SYS.TXT", 0x24}}));
   EXPECT_EQ(list("S*.*", kAttrHidden), Found{});
-  EXPECT_EQ(list("..", kAttrDirectory), (Found{{"..", 0x10}}));
+  // "." and ".." are read as text: the search is for the entry they name.
+  EXPECT_EQ(list("SUB.TXT\\.", kAttrDirectory), (Found{{"SUB.TXT", 0x10}}));
+  EXPECT_EQ(list("SUB.TXT\\..\\B.TXT\\.", 0), (Found{{"B.TXT", 0x20}}));
   EXPECT_EQ(list("*.*", kAttrVolumeLabel), Found{});
 }
 
