@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # dosdir against find listing the same names, sizes and times, on
-# directories of 100,000 and 1,000,000 files, the runs of the two tools
-# interleaved. Goals at each size: median time ratio dosdir / find at or
-# below 1.25, and dosdir's peak memory (maximum resident set) at most twice
-# find's. TZ is set, as find reads the zone file for every entry without it.
+# directories of 100,000 and 1,000,000 files. Each pair runs both tools,
+# the order alternating from pair to pair, so neither always runs on a cache
+# the other warmed. Prints each tool's times, the median and the spread
+# (lowest and highest, and the middle half) of the per-pair ratios, and the
+# peak memory (maximum resident set) of both. Goals: median time ratio
+# dosdir / find at or below 1.0 at 100,000 entries and 1.1 at 1,000,000;
+# peak memory at most find's. TZ is set, as find reads the zone file for
+# every entry without it.
 #
-#   bench/dosdir.sh [BIN_DIR] [REPETITIONS] [SIZES...]
-#   (defaults: build/default/bin, 5, 100000 1000000; files go to $TMPDIR)
+#   bench/dosdir.sh [BIN_DIR] [PAIRS] [SIZES...]
+#   (defaults: build/default/bin, 11 (at least 8), 100000 1000000;
+#   files go to $TMPDIR)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${1:-$here/build/default/bin}"
-repetitions="${2:-5}"
+pairs="${2:-11}"
+[ "$pairs" -ge 8 ] || { echo "at least 8 pairs" >&2; exit 2; }
 shift $(($# > 2 ? 2 : $#))
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(100000 1000000)
@@ -57,7 +63,7 @@ PY
   echo "$files files: dosdir lists $lines_dosdir, find $lines_find"
 
   ratios=() d_ms=() f_ms=() d_kib=() f_kib=()
-  for ((i = 0; i < repetitions; i++)); do
+  for ((i = 0; i < pairs; i++)); do
     if ((i % 2)); then
       read -r dn dk < <(measure "${dosdir_cmd[@]}")
       read -r fn fk < <(measure "${find_cmd[@]}")
@@ -73,11 +79,17 @@ PY
   echo "  find ms:    ${f_ms[*]}"
   echo "  ratios:     ${ratios[*]}"
   m=$(median "${ratios[@]}")
+  spread=$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{ v[NR] = $1 }
+    END { printf "%s to %s, middle half %s to %s", v[1], v[NR],
+          v[int((NR + 3) / 4)], v[int((3 * NR + 3) / 4)] }')
+  goal=1.1
+  [ "$files" -gt 100000 ] || goal=1.0
   dk=$(median "${d_kib[@]}") fk=$(median "${f_kib[@]}")
   mr=$(awk -v a="$dk" -v b="$fk" 'BEGIN { printf "%.2f", a / b }')
-  echo "  median time ratio dosdir / find: $m (goal <= 1.25)"
-  echo "  peak memory: dosdir $dk KiB, find $fk KiB, ratio $mr (goal <= 2)"
-  awk -v m="$m" -v r="$mr" 'BEGIN { exit !(m <= 1.25 && r <= 2) }' || status=1
+  echo "  median dosdir $(median "${d_ms[@]}") ms, median find $(median "${f_ms[@]}") ms"
+  echo "  median time ratio dosdir / find: $m (goal <= $goal); spread $spread"
+  echo "  peak memory: dosdir $dk KiB, find $fk KiB, ratio $mr (goal <= 1.0)"
+  awk -v m="$m" -v g="$goal" -v r="$mr" 'BEGIN { exit !(m <= g && r <= 1.0) }' || status=1
   rm -rf "$dir"
 done
 exit $status

@@ -1,5 +1,6 @@
 // Times whole processes: runs two commands as interleaved pairs and prints
-// the median time of each and the median of the per-pair ratios.
+// the median time of each, and the median and the spread (lowest, quartiles,
+// highest) of the per-pair ratios.
 //
 //   startup_timer PAIRS COMMAND_A... -- COMMAND_B...
 //
@@ -58,6 +59,13 @@ double Median(std::vector<double> values) {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The value a `fraction` of the way up the sorted values (nearest rank).
+double Quantile(std::vector<double> values, double fraction) {
+  std::sort(values.begin(), values.end());
+  const auto rank = static_cast<std::size_t>(fraction * (values.size() - 1));
+  return values[rank];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,5 +109,9 @@ int main(int argc, char** argv) {
   std::printf("median %s: %.1f us\n", a[0], Median(times_a));
   std::printf("median %s: %.1f us\n", b[0], Median(times_b));
   std::printf("median ratio: %.3f\n", Median(ratios));
+  std::printf(
+      "ratio spread: lowest %.3f, quartiles %.3f and %.3f, highest %.3f\n",
+      Quantile(ratios, 0), Quantile(ratios, 0.25), Quantile(ratios, 0.75),
+      Quantile(ratios, 1));
   return 0;
 }

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Start-up benchmark: `tev /RESET /LANDSCAPE /CPI:17` writing to a file
-# against /bin/true, run as interleaved pairs; prints the median of each and
-# the median ratio (goal: 0.90 or below).
+# against /bin/true, run as interleaved pairs whose order alternates; prints
+# the median of each, the median ratio (goal: 0.80 or below) and its spread.
 #
-#   bench/tev_startup.sh [PAIRS] [BUILD_DIR]     (defaults: 300, build/default)
+#   bench/tev_startup.sh [PAIRS] [BUILD_DIR]     (defaults: 2000, build/default)
 set -euo pipefail
-pairs=${1:-300}
+pairs=${1:-2000}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${2:-$root/build/default}
 if [ ! -x "$build/bin/tev" ] || [ ! -x "$build/bin/startup_timer" ]; then
