@@ -3,8 +3,10 @@
 #include "platform/console/command_tail.h"
 #include "platform/error.h"
 #include "platform/program_end.h"
+#include "platform/standard_files.h"
 
 int main(int argc, char** argv) {
+  tev::OpenMissingStandardFiles();
   // A reader that goes away (a closed pipe on standard output or on a port)
   // must end in an error report with its code, not in a signal.
   tev::IgnoreBrokenPipe();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "examples/support/tool_messages.h"
+#include "platform/standard_files.h"
 #include "utility/file_attrs.h"
 
 namespace {
@@ -52,6 +53,7 @@ int Fail(const std::string& file, std::int16_t code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tev::OpenMissingStandardFiles();
   if (tev::tools::AsksForHelp(argc, argv))
     return tev::tools::Usage(kUsage, true);
   if (argc < 2) return Usage();

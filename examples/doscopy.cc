@@ -6,6 +6,7 @@
 
 #include "examples/support/tool_messages.h"
 #include "platform/error.h"
+#include "platform/standard_files.h"
 #include "utility/file_copy.h"
 
 namespace {
@@ -13,6 +14,7 @@ constexpr std::string_view kUsage = "doscopy SOURCE DEST";
 }  // namespace
 
 int main(int argc, char** argv) {
+  tev::OpenMissingStandardFiles();
   if (tev::tools::AsksForHelp(argc, argv))
     return tev::tools::Usage(kUsage, true);
   if (argc != 3) return tev::tools::Usage(kUsage, false);

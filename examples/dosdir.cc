@@ -8,6 +8,7 @@
 #include "examples/support/tool_messages.h"
 #include "platform/dos/registers.h"
 #include "platform/error.h"
+#include "platform/standard_files.h"
 #include "utility/file_search.h"
 
 namespace {
@@ -43,6 +44,7 @@ void PrintEntry(const tev::FileEntry& entry) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tev::OpenMissingStandardFiles();
   if (tev::tools::AsksForHelp(argc, argv))
     return tev::tools::Usage(kUsage, true);
   if (argc > 2) return tev::tools::Usage(kUsage, false);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "examples/support/tool_messages.h"
+#include "platform/standard_files.h"
 #include "utility/drives.h"
 
 namespace {
@@ -27,6 +28,7 @@ bool IsDrive(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tev::OpenMissingStandardFiles();
   if (tev::tools::AsksForHelp(argc, argv))
     return tev::tools::Usage(kUsage, true);
   if (argc > 2 || (argc == 2 && !IsDrive(argv[1]))) {

@@ -14,6 +14,7 @@
 
 #include "examples/support/pcl_parser.h"
 #include "examples/support/tool_messages.h"
+#include "platform/standard_files.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ int OutputFailure(int error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tev::OpenMissingStandardFiles();
   if (tev::tools::AsksForHelp(argc, argv)) {
     return tev::tools::Usage("pcldump [FILE]", true);
   }

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/linux/ports/ipp_port.h"
+#include "platform/standard_files.h"
 
 namespace tev {
 namespace {
@@ -710,4 +711,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace tev
 
-int main(int argc, char** argv) { return tev::Run(argc, argv); }
+int main(int argc, char** argv) {
+  tev::OpenMissingStandardFiles();
+  return tev::Run(argc, argv);
+}

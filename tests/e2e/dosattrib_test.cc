@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include "tests/support/run_process.h"
 #include "tests/support/user_xattrs.h"
@@ -35,6 +36,32 @@ TEST_F(Dosattrib, ShowsTheFourFlags) {
   const testing::ProcessResult result = Run({"NOTES.TXT"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "---A NOTES.TXT\n");
+}
+
+// Started with standard input and output closed, dosattrib opens a
+// write-only file (as its owner, who cannot read it) for the attribute
+// lock; that descriptor must not be the one its listing goes to.
+TEST_F(Dosattrib, FileItOpensNeverBecomesItsStandardOutput) {
+  const std::string file = temp_.File("wo.txt");
+  testing::WriteFileBytes(file, "hello\n");
+  ASSERT_EQ(chmod(file.c_str(), 0200), 0);
+  testing::ProcessOptions options;
+  options.directory = temp_.path();
+  options.closed = {0, 1};
+  std::string program = testing::BuiltTool("dosattrib");
+  std::vector<std::string> args = {"wo.txt"};
+  if (geteuid() == 0) {
+    // Root may read any file: the run is an unprivileged owner's.
+    ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(temp_.path().c_str(), 0755), 0);
+    args.insert(args.begin(),
+                {"--reuid=65534", "--regid=65534", "--clear-groups", program});
+    program = "/usr/bin/setpriv";
+  }
+  const testing::ProcessResult result = RunProcess(program, args, options);
+  EXPECT_EQ(result.status, 0) << result.err;
+  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+  EXPECT_EQ(testing::ReadFileBytes(file), "hello\n");
 }
 
 TEST_F(Dosattrib, ChangesFlagsAndKeepsTheOthers) {

@@ -43,6 +43,7 @@ ProcessResult RunProcess(const std::string& program,
     }
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
+    for (int fd : options.closed) close(fd);
     for (const auto& name : options.unset_env) unsetenv(name.c_str());
     for (const auto& [name, value] : options.env) {
       setenv(name.c_str(), value.c_str(), 1);

@@ -23,6 +23,7 @@ struct ProcessOptions {
   std::string input;        // standard input (a pipe); ignored when null_input
   bool null_input = false;  // standard input from /dev/null
   std::string directory;    // working directory, or the test's own
+  std::vector<int> closed;  // of descriptors 0, 1, 2: closed in the program
   int timeout_ms = 20000;
 };
 
