@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,15 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+
 extern char** environ;
 
 namespace {
 
-double NowUs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
-}
+double NowUs() { return static_cast<double>(tev::MonotonicNs()) / 1e3; }
 
 // One run of `argv`, in microseconds from the spawn to the reaped exit.
 double TimeOnce(const std::vector<char*>& argv) {

@@ -18,6 +18,18 @@ std::string FormatDosVersion(float version) {
   return text;
 }
 
+std::vector<std::string_view> SwitchTextList() {
+  std::vector<std::string_view> list;
+  std::string_view texts = kSwitchTexts;
+  while (!texts.empty()) {
+    const std::size_t comma = texts.find(',');
+    list.push_back(StripBlanks(texts.substr(0, comma)));
+    texts = comma == std::string_view::npos ? std::string_view()
+                                            : texts.substr(comma + 1);
+  }
+  return list;
+}
+
 void CheckStartup(const std::int16_t& count, BoundedList<std::string>& table) {
   ErrorDetail().clear();
   const float version = GetDosVersion();
@@ -25,12 +37,10 @@ void CheckStartup(const std::int16_t& count, BoundedList<std::string>& table) {
     ErrorDetail() = FormatDosVersion(version) + " not sufficient.";
     Raise(kErrorDosTooOld);
   }
-  std::string_view texts = kSwitchTexts;
+  const std::vector<std::string_view> texts = SwitchTextList();
   for (int position = 1; position <= count; ++position) {
-    std::size_t comma = texts.find(',');
-    table.At(position) = StripBlanks(texts.substr(0, comma));
-    texts = comma == std::string_view::npos ? std::string_view()
-                                            : texts.substr(comma + 1);
+    const auto index = static_cast<std::size_t>(position - 1);
+    table.At(position) = index < texts.size() ? texts[index] : "";
   }
 }
 

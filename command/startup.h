@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "utility/bounded_list.h"
 
@@ -18,6 +19,10 @@ inline constexpr float kLowestDosVersion = 4.0f;
 inline constexpr std::string_view kSwitchTexts =
     " /?,/DRAFT,/LQ,/PORTRAIT,/LANDSCAPE,/FF,/PORT,/RESET,/CPI,/TEST,/FEED";
 inline constexpr std::int16_t kSwitchTextCount = 11;
+
+// kSwitchTexts cut at its commas, each entry without its blanks: "/?",
+// "/DRAFT", ... "/FEED".
+std::vector<std::string_view> SwitchTextList();
 
 // The version as a decimal number of at most seven significant digits,
 // without trailing zeros or a bare decimal point: 3.3, 3, 2.11, 10.

@@ -7,7 +7,6 @@
 #include "command/error_report.h"
 #include "command/startup.h"
 #include "platform/error.h"
-#include "utility/blanks.h"
 #include "utility/error_detail.h"
 #include "utility/switch_parser.h"
 
@@ -23,15 +22,10 @@ constexpr std::array<std::string_view, 5> kHelpWords = {"HELP", "H", "?",
                                                         "VERSION", "V"};
 
 bool IsSwitchName(std::string_view name) {
-  std::string_view texts = kSwitchTexts;
-  while (!texts.empty()) {
-    const std::size_t comma = texts.find(',');
-    const std::string_view entry = StripBlanks(texts.substr(0, comma));
+  for (const std::string_view entry : SwitchTextList()) {
     if (entry.size() == name.size() + 1 && entry.substr(1) == name) {
       return true;
     }
-    texts = comma == std::string_view::npos ? std::string_view()
-                                            : texts.substr(comma + 1);
   }
   return false;
 }

@@ -1,6 +1,7 @@
 // The drive routines over INT 21h functions 0Eh, 19h, 1Ch, 36h, 3Bh, 47h.
 #include "utility/drives.h"
 
+#include "platform/ascii.h"
 #include "platform/dos/memory.h"
 #include "platform/dos/registers.h"
 
@@ -9,16 +10,11 @@ namespace {
 
 constexpr std::size_t kCurrentDirBytes = 64;
 
-int UpperCode(char c) {
-  const int code = static_cast<unsigned char>(c);
-  return code >= 'a' && code <= 'z' ? code - ('a' - 'A') : code;
-}
-
 // The drive number that functions 36h and 1Ch take: A = 1, with 0 (the
 // default drive) for an empty text or anything below A.
 std::uint8_t DriveNumberFromOne(const std::string& drive) {
   if (drive.empty()) return 0;
-  const int number = UpperCode(drive[0]) - 64;
+  const int number = static_cast<unsigned char>(UpperAscii(drive[0])) - 64;
   return static_cast<std::uint8_t>(number < 0 ? 0 : number);
 }
 
@@ -32,7 +28,8 @@ std::string GetCurrentDrive() {
 }
 
 void SelectDrive(const std::string& drive) {
-  int number = drive.empty() ? 0 : UpperCode(drive[0]) - 65;
+  int number =
+      drive.empty() ? 0 : static_cast<unsigned char>(UpperAscii(drive[0])) - 65;
   if (number < 0) number = 0;
   dos::Registers r;
   r.ax = 0x0E00;
@@ -42,7 +39,7 @@ void SelectDrive(const std::string& drive) {
 
 std::string GetCurrentDir(const std::string& drive) {
   std::string d = drive.empty() ? GetCurrentDrive() : drive;
-  for (char& c : d) c = static_cast<char>(UpperCode(c));
+  d = UpperAscii(d);
   const int number = static_cast<unsigned char>(d[0]) - 64;
 
   dos::ScratchBlock buffer(std::string(kCurrentDirBytes, ' '));

@@ -1,6 +1,7 @@
 // ReadInputLine over INT 21h function 0Ah; WaitForKey over the keyboard.
 #include "utility/keyboard_input.h"
 
+#include "platform/ascii.h"
 #include "platform/console/keyboard.h"
 #include "platform/dos/dos_structures.h"
 #include "platform/dos/memory.h"
@@ -42,9 +43,7 @@ void WaitForKey(std::string& key, std::int16_t& extended_code) {
   if (text[0] == '\0') {
     extended_code = static_cast<unsigned char>(text.back());
   }
-  char c = text[0];
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-  key = std::string(1, c);
+  key = std::string(1, UpperAscii(text[0]));
 }
 
 }  // namespace tev

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/console/command_tail.h"
 #include "platform/error.h"
 #include "utility/blanks.h"
@@ -21,8 +22,7 @@ std::string ReadCommandTail() {
   std::string text;
   for (char c : tail) {
     if (c == '\r' || c == '\0') break;
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c & ~0x20);
-    text += c;
+    text += UpperAscii(c);
   }
   return text;
 }

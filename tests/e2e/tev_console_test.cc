@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "tests/support/command_run.h"
-#include "tests/support/monotonic_clock.h"
 #include "tests/support/run_process.h"
 #include "tests/support/tev_process.h"
 
@@ -187,7 +187,7 @@ TerminalRun RunTevOnTerminal(const TempDir& dir,
     execv(tool.c_str(), argv.data());
     _exit(127);
   }
-  const long long started = NowMs();
+  const long long started = MonotonicMs();
   int wait_status = 0;
   bool exited = false;
   while (true) {
@@ -206,7 +206,7 @@ TerminalRun RunTevOnTerminal(const TempDir& dir,
       exited = true;
       continue;
     }
-    if (NowMs() - started > timeout_ms) {
+    if (MonotonicMs() - started > timeout_ms) {
       run.timed_out = true;
       kill(pid, SIGKILL);
       waitpid(pid, &wait_status, 0);

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "tests/support/ipp_printer.h"
 #include "tests/support/loopback_printer.h"
-#include "tests/support/monotonic_clock.h"
 #include "tests/support/run_process.h"
 #include "tests/support/tev_process.h"
 
@@ -346,10 +346,10 @@ TEST(TevIpp, ListenerThatNeverAnswersIs24AfterTenSeconds) {
   LoopbackListener listener(4);
   const std::string uri =
       "ipp://127.0.0.1:" + std::to_string(listener.port()) + "/ipp/print";
-  const long long started = testing::NowMs();
+  const long long started = MonotonicMs();
   ProcessResult run = RunProcess("tev", {"/PORT:COM1", "/RESET"},
                                  PortOptions({{"TEV_COM1", uri}}));
-  const long long took_ms = testing::NowMs() - started;
+  const long long took_ms = MonotonicMs() - started;
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.status, 24) << run.out << run.err;
   EXPECT_EQ(run.err, "tev: " + uri + ": no answer within 10 s\n");

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "tests/support/fifo_reader.h"
-#include "tests/support/monotonic_clock.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/run_process.h"
 #include "tests/support/tev_process.h"
@@ -344,8 +344,8 @@ TEST(TevPorts, RunsAtOnceReachThePortEachInOnePiece) {
     ASSERT_GE(reader, 0);
     std::string got;
     std::thread collect([&] {
-      const long long deadline = testing::NowMs() + 60000;
-      while (got.size() < expected.size() && testing::NowMs() < deadline) {
+      const long long deadline = MonotonicMs() + 60000;
+      while (got.size() < expected.size() && MonotonicMs() < deadline) {
         pollfd ready = {reader, POLLIN, 0};
         if (poll(&ready, 1, 100) <= 0) continue;
         char buffer[65536];

@@ -12,13 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/linux/dos/dos_names.h"
 
 namespace {
 
 bool IsValidShortName(const std::string& name) {
   if (!tev::dos::FitsShortName(name)) return false;
-  if (tev::dos::UpperAscii(name) != name) return false;
+  if (tev::UpperAscii(name) != name) return false;
   for (char c : name) {
     if (c != '.' && !tev::dos::IsDosNameChar(static_cast<unsigned char>(c))) {
       return false;
@@ -61,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (!IsValidShortName(shorts[i])) std::abort();
     if (!taken.insert(shorts[i]).second) std::abort();
     if (tev::dos::FitsShortName(names[i]) &&
-        tev::dos::UpperAscii(names[i]) == names[i] && shorts[i] != names[i]) {
+        tev::UpperAscii(names[i]) == names[i] && shorts[i] != names[i]) {
       std::abort();  // an upper-case 8.3 name is its own short name
     }
-    if (tev::dos::UpperAscii(names[i]) != shorts[i] &&
+    if (tev::UpperAscii(names[i]) != shorts[i] &&
         shorts[i].find('~') == std::string::npos) {
       std::abort();
     }

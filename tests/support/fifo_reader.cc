@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/clock.h"
+
 namespace tev::testing {
 
 FifoReader::FifoReader(const std::string& path, bool read, int timeout_ms)
@@ -43,7 +45,7 @@ void FifoReader::Collect(int polls) {
       return;
     } else {
       // No writer yet: poll reports the hang-up of none at once.
-      usleep(5000);
+      SleepMs(5);
     }
   }
 }

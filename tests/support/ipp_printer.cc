@@ -22,7 +22,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <thread>
+
+#include "platform/clock.h"
 
 namespace tev::testing {
 namespace {
@@ -154,7 +155,7 @@ IppPrinter::IppPrinter(const Options& options) : spool_(dir_.File("spool")) {
       if (std::chrono::steady_clock::now() > deadline) {
         throw std::runtime_error(what + " did not come up\n" + Logs());
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      SleepMs(20);
     }
   };
   try {
@@ -269,7 +270,7 @@ void IppPrinter::Stop(pid_t& pid) {
       pid = -1;
       return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    SleepMs(10);
   }
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);

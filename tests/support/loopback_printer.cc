@@ -11,6 +11,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/clock.h"
+
 namespace tev::testing {
 namespace {
 
@@ -141,7 +143,7 @@ void LoopbackPrinter::Serve() {
     return;
   }
   if (behaviour_ == Behaviour::kSlow) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    SleepMs(300);
   }
   bool ended = false;
   while (left_ms() > 0 && !(stop_ && ended)) {
@@ -153,7 +155,7 @@ void LoopbackPrinter::Serve() {
     if (got > 0) {
       bytes_.append(buffer, static_cast<std::size_t>(got));
       if (behaviour_ == Behaviour::kSlow) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        SleepMs(1);
       }
       continue;
     }
@@ -161,7 +163,7 @@ void LoopbackPrinter::Serve() {
     if (behaviour_ != Behaviour::kKeepOpen) break;
     // Holds the connection until the test is done with it.
     while (!stop_ && !release_ && left_ms() > 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      SleepMs(10);
     }
     break;
   }

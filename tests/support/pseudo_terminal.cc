@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "tests/support/monotonic_clock.h"
+#include "platform/clock.h"
 #include "tests/support/run_process.h"
 
 namespace tev::testing {
@@ -65,9 +65,9 @@ void PseudoTerminal::MakeOutputRaw() {
 
 std::string PseudoTerminal::ReadUntil(std::string_view marker, int timeout_ms) {
   std::string text;
-  const long long deadline = NowMs() + timeout_ms;
+  const long long deadline = MonotonicMs() + timeout_ms;
   while (text.find(marker) == std::string::npos) {
-    long long left = deadline - NowMs();
+    long long left = deadline - MonotonicMs();
     if (left <= 0 || !ReadSome(master_, text, static_cast<int>(left))) break;
   }
   return text;
@@ -75,28 +75,27 @@ std::string PseudoTerminal::ReadUntil(std::string_view marker, int timeout_ms) {
 
 std::string PseudoTerminal::ReadAll(int timeout_ms) {
   std::string text;
-  const long long deadline = NowMs() + timeout_ms;
+  const long long deadline = MonotonicMs() + timeout_ms;
   for (;;) {
-    long long left = deadline - NowMs();
+    long long left = deadline - MonotonicMs();
     if (left <= 0 || !ReadSome(master_, text, static_cast<int>(left))) break;
   }
   return text;
 }
 
 int WaitForChild(pid_t pid, int timeout_ms, bool* timed_out) {
-  const long long deadline = NowMs() + timeout_ms;
+  const long long deadline = MonotonicMs() + timeout_ms;
   int status = 0;
   for (;;) {
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
-    if (NowMs() >= deadline) {
+    if (MonotonicMs() >= deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       if (timed_out != nullptr) *timed_out = true;
       break;
     }
-    timespec pause = {0, 10 * 1000 * 1000};
-    nanosleep(&pause, nullptr);
+    SleepMs(10);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -113,7 +112,7 @@ TerminalResult RunInTerminal(
   std::vector<std::string> copies = args;
   for (std::string& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const long long started = NowMs();
+  const long long started = MonotonicMs();
   // Opened before the fork, so the master never sees a slave side that is
   // not there yet and takes it for one that has gone.
   int slave = open(terminal.slave_path().c_str(), O_RDWR | O_NOCTTY);
@@ -143,9 +142,9 @@ TerminalResult RunInTerminal(
       }
     }
   }
-  long long left = timeout_ms - (NowMs() - started);
+  long long left = timeout_ms - (MonotonicMs() - started);
   result.screen += terminal.ReadAll(static_cast<int>(left > 0 ? left : 0));
-  left = timeout_ms - (NowMs() - started);
+  left = timeout_ms - (MonotonicMs() - started);
   result.status = WaitForChild(pid, static_cast<int>(left > 0 ? left : 0),
                                &result.timed_out);
   return result;

@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 
+#include "platform/clock.h"
 #include "platform/console/keyboard.h"
 
 namespace tev::testing {
@@ -79,13 +80,13 @@ void PtyKeyboard::TypeWhenRaw(std::string keys, int delay_ms, bool hang_up) {
   typing_ = std::thread([this, keys = std::move(keys), delay_ms, hang_up] {
     for (int i = 0; i < 5000; ++i) {
       if ((Mode().c_lflag & ICANON) == 0) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      SleepMs(1);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    SleepMs(delay_ms);
     WriteAll(master_, keys);
     if (hang_up) {
       // Give the reader the keys before the line goes dead.
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      SleepMs(50);
       HangUp();
     }
   });
@@ -157,7 +158,7 @@ void PipeKeyboard::Write(std::string_view bytes) {
 
 void PipeKeyboard::WriteLater(std::string bytes, int delay_ms) {
   later_ = std::thread([this, bytes = std::move(bytes), delay_ms] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    SleepMs(delay_ms);
     Write(bytes);
   });
 }

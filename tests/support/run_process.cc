@@ -14,7 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "tests/support/monotonic_clock.h"
+#include "platform/clock.h"
 
 namespace tev::testing {
 
@@ -72,7 +72,7 @@ ProcessResult RunProcess(const std::string& program,
     fcntl(in_fd, F_SETFL, O_NONBLOCK);
   }
   int out_fd = out_pipe[0], err_fd = err_pipe[0];
-  const long long deadline = NowMs() + options.timeout_ms;
+  const long long deadline = MonotonicMs() + options.timeout_ms;
   signal(SIGPIPE, SIG_IGN);
   while (out_fd >= 0 || err_fd >= 0) {
     pollfd fds[3];
@@ -80,7 +80,7 @@ ProcessResult RunProcess(const std::string& program,
     if (out_fd >= 0) fds[n++] = {out_fd, POLLIN, 0};
     if (err_fd >= 0) fds[n++] = {err_fd, POLLIN, 0};
     if (in_fd >= 0) fds[n++] = {in_fd, POLLOUT, 0};
-    long long left = deadline - NowMs();
+    long long left = deadline - MonotonicMs();
     if (left <= 0) {
       result.timed_out = true;
       kill(pid, SIGKILL);

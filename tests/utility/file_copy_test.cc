@@ -12,12 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/ascii.h"
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/file_numbers.h"
 #include "platform/linux/dos/dos_names.h"
@@ -193,7 +194,7 @@ TEST(CopyFileBlocks, UnfinishedCopyLeavesTheDestinationShort) {
   ASSERT_GE(writer, 0);
   std::uintmax_t size = 5000;
   for (int wait_ms = 0; wait_ms < 5000 && size != 0; wait_ms += 10) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    SleepMs(10);
     size = std::filesystem::file_size(dir.File("dst"));
   }
   EXPECT_EQ(size, 0u) << "old bytes stand while the copy waits";
@@ -316,7 +317,7 @@ TEST(CopyFileBlocks, SameInodeOnAnotherFileSystemIsAnotherFile) {
 TEST(CopyFileBlocks, DosNamesResolveThroughTheDriveModel) {
   TempDir dir;
   WriteFileBytes(dir.File("Mixed.Txt"), "text\x1a");
-  std::string dos_dir = "C:" + dos::UpperAscii(dir.path());
+  std::string dos_dir = "C:" + UpperAscii(dir.path());
   for (char& c : dos_dir) {
     if (c == '/') c = '\\';
   }
@@ -394,7 +395,7 @@ TEST(CopyFileBlocks, PipeDestinationWaitsForItsReader) {
   std::string received;
   std::thread reader([&] {
     // Comes late, after a copy that did not wait would be over.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    SleepMs(200);
     const int fd = open(dir.File("pipe").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
     pollfd wait = {fd, POLLIN, 0};

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "tests/vm/hex_text.h"
 
 namespace {
@@ -43,17 +44,6 @@ constexpr const char kTev[] = "/bin/tev";
 // holding up the machine.
 constexpr long long kRunBoundMs = 45000;
 constexpr long long kDrainMs = 300;
-
-long long NowMs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
-void Sleep(int ms) {
-  timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
-  nanosleep(&pause, nullptr);
-}
 
 std::vector<std::string> Words(const std::string& text) {
   std::vector<std::string> words;
@@ -92,7 +82,7 @@ void WriteAll(int fd, const std::string& bytes) {
     } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
       return;
     } else {
-      Sleep(1);
+      tev::SleepMs(1);
     }
   }
 }
@@ -241,7 +231,7 @@ void RunCase(const Case& c, const std::string& udc_file) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return;
   fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
-  const long long start = NowMs();
+  const long long start = tev::MonotonicMs();
   pid_t pid = StartTev(c, pipe_fds[1]);
   close(pipe_fds[1]);
 
@@ -256,7 +246,7 @@ void RunCase(const Case& c, const std::string& udc_file) {
   for (;;) {
     pid_t done = waitpid(pid, &wait_status, WNOHANG);
     if (done == pid) break;
-    long long now = NowMs();
+    long long now = tev::MonotonicMs();
     if (now - start > kRunBoundMs) {
       kill(pid, SIGKILL);
       waitpid(pid, &wait_status, 0);
@@ -286,14 +276,14 @@ void RunCase(const Case& c, const std::string& udc_file) {
         if (take > 0 && stopped_at < 0 &&
             received.size() >= static_cast<std::size_t>(take)) {
           reading = false;
-          stopped_at = NowMs();
+          stopped_at = tev::MonotonicMs();
         }
       } else if (stopped_at >= 0 && event_at < 0) {
         if (pause_ms >= 0 && now - stopped_at >= pause_ms) {
           reading = true;
           event_at = now;
         } else if (after_ms >= 0 && now - stopped_at >= after_ms) {
-          event_at = NowMs();
+          event_at = tev::MonotonicMs();
           if (c.Has("then")) {
             unsigned long status =
                 static_cast<unsigned long>(c.Number("then", 0));
@@ -305,9 +295,9 @@ void RunCase(const Case& c, const std::string& udc_file) {
         }
       }
     }
-    Sleep(2);
+    tev::SleepMs(2);
   }
-  const long long end = NowMs();
+  const long long end = tev::MonotonicMs();
   char buffer[4096];
   ssize_t n;
   while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
@@ -319,14 +309,14 @@ void RunCase(const Case& c, const std::string& udc_file) {
     // What the printer had taken in but not yet read is part of what tev
     // sent; it is read out before the gadget is closed.
     if (!c.Has("unplug")) {
-      long long quiet_since = NowMs();
-      while (NowMs() - quiet_since < kDrainMs) {
+      long long quiet_since = tev::MonotonicMs();
+      while (tev::MonotonicMs() - quiet_since < kDrainMs) {
         n = read(gadget_fd, buffer, sizeof buffer);
         if (n > 0) {
           received.append(buffer, static_cast<std::size_t>(n));
-          quiet_since = NowMs();
+          quiet_since = tev::MonotonicMs();
         } else {
-          Sleep(5);
+          tev::SleepMs(5);
         }
       }
     }

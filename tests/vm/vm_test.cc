@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/monotonic_clock.h"
+#include "platform/clock.h"
 #include "tests/support/run_process.h"
 #include "tests/vm/hex_text.h"
 
@@ -342,7 +342,7 @@ class QemuProcess {
   }
   // The exit status, or -1 when the bound ran out (the machine is killed).
   int Wait(long long bound_ms) {
-    const long long deadline = NowMs() + bound_ms;
+    const long long deadline = MonotonicMs() + bound_ms;
     for (;;) {
       int status = 0;
       pid_t done = waitpid(pid_, &status, WNOHANG);
@@ -350,8 +350,8 @@ class QemuProcess {
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
-      if (NowMs() >= deadline) return -1;
-      usleep(50 * 1000);
+      if (MonotonicMs() >= deadline) return -1;
+      SleepMs(50);
     }
   }
 
@@ -450,7 +450,7 @@ int Boot(const std::string& work_dir) {
                                    initrd,
                                    "-append",
                                    "console=ttyS0 panic=-1 loglevel=1"};
-  const long long started = NowMs();
+  const long long started = MonotonicMs();
   pid_t pid = fork();
   if (pid == 0) {
     // The machine goes with the test, also when the test is killed.
@@ -471,7 +471,7 @@ int Boot(const std::string& work_dir) {
     QemuProcess qemu(pid);
     status = qemu.Wait(kMachineBoundMs);
   }
-  m.wall_ms = NowMs() - started;
+  m.wall_ms = MonotonicMs() - started;
   m.console = ReadFileBytes(console);
   m.parallel = ReadFileBytes(parallel);
   m.serial = ReadFileBytes(serial);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/ascii.h"
+
 namespace tev::dos {
 namespace {
 
@@ -17,16 +19,12 @@ constexpr std::size_t kExtensionChars = 3;
 // Familiar aliases use the numbers 1 to this; the hashed form the rest.
 constexpr std::uint32_t kFamiliarNumbers = 4;
 
-char UpperChar(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // An alias character: kept (upper case), dropped (blank, point) or '_'.
 void AppendConverted(std::string_view part, std::string& out) {
   for (char c : part) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == ' ' || c == '.') continue;
-    out.push_back(IsDosNameChar(byte) ? UpperChar(c) : '_');
+    out.push_back(IsDosNameChar(byte) ? UpperAscii(c) : '_');
   }
 }
 
@@ -103,16 +101,10 @@ bool IsDosNameChar(unsigned char c) {
   return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
 }
 
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = UpperChar(c);
-  return out;
-}
-
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
   }
   return true;
 }
@@ -187,7 +179,7 @@ std::optional<std::string> ParseSearchName(std::string_view name) {
       starred = true;
       continue;
     }
-    form[field_start + used++] = UpperChar(c);
+    form[field_start + used++] = UpperAscii(c);
   }
   return form;
 }

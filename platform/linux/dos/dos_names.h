@@ -20,9 +20,6 @@ namespace tev::dos {
 // page.
 bool IsDosNameChar(unsigned char c);
 
-// The text with a to z upper-cased and nothing else changed.
-std::string UpperAscii(std::string_view text);
-
 // True when the two texts are equal with a to z folded to upper case.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/linux/dos/dos_names.h"
 #include "platform/linux/dos/host_dos.h"
 

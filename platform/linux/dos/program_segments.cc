@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/dos/memory.h"
 #include "platform/dos/psp.h"
 #include "platform/linux/dos/dos_names.h"

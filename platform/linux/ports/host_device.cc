@@ -3,13 +3,13 @@
 
 #include <errno.h>
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/linux/ports/host_ports.h"
 #include "platform/linux/ports/port_table.h"
@@ -32,12 +32,6 @@ int UniqueFd::Reset() {
   // After EINTR Linux has released the descriptor already; it is not an
   // error of the data.
   return result == 0 || errno == EINTR ? 0 : errno;
-}
-
-long long MonotonicMs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
 std::string HostFailureNote(std::string_view where, std::string_view reason,
@@ -124,8 +118,7 @@ void FdPortDevice::WriteBytes(std::string_view bytes) {
     int slice_ms = static_cast<int>(std::min<long long>(left, 100));
     int ready = poll(&wait, 1, slice_ms);
     if (ready > 0 && MonotonicMs() - started < 2) {
-      timespec pause = {0, 5 * 1000 * 1000};
-      nanosleep(&pause, nullptr);
+      SleepMs(5);
     }
   }
 }

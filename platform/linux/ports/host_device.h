@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/clock.h"
 #include "platform/linux/host_layer.h"
 #include "platform/ports/ports.h"
 
@@ -30,9 +31,6 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
-
-// Milliseconds of the monotonic clock.
-long long MonotonicMs();
 
 // The note a host failure leaves: "tev: WHERE: REASON" and "; FIX" when a
 // fix is common.

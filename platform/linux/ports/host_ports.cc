@@ -6,13 +6,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/time.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/linux/ports/host_device.h"
 #include "platform/linux/ports/ipp_port.h"
@@ -29,6 +27,7 @@
 #include "platform/linux/ports/port_table.h"
 #include "platform/linux/ports/serial_port.h"
 #include "platform/linux/ports/socket_port.h"
+#include "platform/scoped_alarm.h"
 
 namespace tev {
 namespace {
@@ -141,10 +140,7 @@ void RefuseKind(const std::string& where, const struct stat& info,
 // next run moves on soon after the device is closed.
 void PauseBeforeRetry(int& pause_ms, long long deadline) {
   long long left = deadline - MonotonicMs();
-  long long ms = std::max<long long>(0, std::min<long long>(pause_ms, left));
-  timespec pause = {static_cast<time_t>(ms / 1000),
-                    static_cast<long>(ms % 1000) * 1000 * 1000};
-  nanosleep(&pause, nullptr);
+  SleepMs(std::min<long long>(pause_ms, left));
   pause_ms = std::min(pause_ms * 2, 20);
 }
 
@@ -181,31 +177,16 @@ void HoldPort(int fd, const std::string& where) {
   if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
   const int stall_ms = PortTimeouts().stall_ms;
   const long long deadline = MonotonicMs() + stall_ms;
-  struct sigaction wake = {};
-  wake.sa_handler = WakeFromLockWait;
-  sigemptyset(&wake.sa_mask);
-  struct sigaction previous_action;
-  sigaction(SIGALRM, &wake, &previous_action);
-  // The signal mask is inherited: a program that starts tev with the alarm
-  // blocked would otherwise keep the ticks from ever breaking the wait off.
-  sigset_t alarm_only;
-  sigemptyset(&alarm_only);
-  sigaddset(&alarm_only, SIGALRM);
-  sigset_t previous_mask;
-  sigprocmask(SIG_UNBLOCK, &alarm_only, &previous_mask);
-  const long tick_us = std::clamp(stall_ms, 1, 100) * 1000L;
-  itimerval ticks = {{0, tick_us}, {0, tick_us}};
-  itimerval previous_timer;
-  setitimer(ITIMER_REAL, &ticks, &previous_timer);
   int result;
   int err = 0;
-  while ((result = flock(fd, LOCK_EX)) != 0) {
-    err = errno;
-    if (err != EINTR || MonotonicMs() >= deadline) break;
+  {
+    const int tick_ms = std::clamp(stall_ms, 1, 100);
+    ScopedAlarm ticks(WakeFromLockWait, tick_ms, tick_ms);
+    while ((result = flock(fd, LOCK_EX)) != 0) {
+      err = errno;
+      if (err != EINTR || MonotonicMs() >= deadline) break;
+    }
   }
-  setitimer(ITIMER_REAL, &previous_timer, nullptr);
-  sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
-  sigaction(SIGALRM, &previous_action, nullptr);
   if (result != 0 && err == EINTR) RaiseHeldPort(where, stall_ms);
 }
 

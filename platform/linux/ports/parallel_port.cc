@@ -6,10 +6,10 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/sysmacros.h>
-#include <time.h>
 
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/linux/ports/device_controls.h"
 #include "platform/linux/ports/host_ports.h"
@@ -27,11 +27,6 @@ constexpr int kTransferPollMs = 50;
 constexpr int kGoneWatchMs = 1000;
 
 bool DeviceGone(int err) { return err == ENODEV || err == ENXIO; }
-
-void Pause(int ms) {
-  timespec pause = {0, ms * 1000L * 1000L};
-  nanosleep(&pause, nullptr);
-}
 
 class ParallelDevice : public FdPortDevice {
  public:
@@ -146,7 +141,7 @@ class ParallelDevice : public FdPortDevice {
       if (status.ok() || status.err == ENOTTY) return 0;
       if (DeviceGone(status.err)) return status.err;
       if (MonotonicMs() >= until) return 0;
-      Pause(kTransferPollMs);
+      SleepMs(kTransferPollMs);
     }
   }
 

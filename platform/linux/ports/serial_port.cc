@@ -4,8 +4,8 @@
 #include <errno.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/linux/ports/device_controls.h"
 #include "platform/linux/ports/host_ports.h"
@@ -14,11 +14,6 @@ namespace tev {
 namespace {
 
 constexpr int kLinePollMs = 10;
-
-void Pause(int ms) {
-  timespec pause = {0, ms * 1000L * 1000L};
-  nanosleep(&pause, nullptr);
-}
 
 // True when `a` and `b` differ at most in the data bits and parity.
 bool SameApartFromFrame(const termios& a, const termios& b) {
@@ -110,7 +105,7 @@ class SerialDevice : public FdPortDevice {
       if (!lines.ok()) FailWrite(lines.err);
       if ((lines.value & wanted) == wanted) return true;
       if (MonotonicMs() >= deadline) return false;
-      Pause(kLinePollMs);
+      SleepMs(kLinePollMs);
     }
   }
 
@@ -130,7 +125,7 @@ class SerialDevice : public FdPortDevice {
       } else if (MonotonicMs() - last_progress >= stall_ms) {
         FailTimeout("no byte sent for " + DurationText(stall_ms));
       }
-      Pause(kLinePollMs);
+      SleepMs(kLinePollMs);
     }
     if (int err = Controls().DrainOutput(fd()); err != 0) FailWrite(err);
   }

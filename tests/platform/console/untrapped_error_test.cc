@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "platform/clock.h"
 #include "platform/console/console.h"
 #include "platform/program_end.h"
 #include "tests/support/pseudo_terminal.h"
@@ -88,7 +89,7 @@ TEST(UntrappedError, OnATerminalWaitsForAKeyAndRestoresTheTerminal) {
   std::string screen = terminal.ReadUntil(prompt, 10000);
   ASSERT_NE(screen.find(prompt), std::string::npos) << screen;
   // Still waiting: the prompt alone does not end the run.
-  usleep(100 * 1000);
+  SleepMs(100);
   bool timed_out = false;
   ASSERT_EQ(write(terminal.master(), "k", 1), 1);
   screen += terminal.ReadAll(10000);

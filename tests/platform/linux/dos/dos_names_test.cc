@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <set>
 
+#include "platform/ascii.h"
+
 namespace tev::dos {
 namespace {
 

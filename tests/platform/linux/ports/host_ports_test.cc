@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/linux/ports/host_device.h"
 #include "platform/linux/ports/parallel_port.h"
@@ -419,7 +420,7 @@ TEST(HostPorts, WaitForAHeldPortEndsWithTheAlarmSignalBlocked) {
   pid_t ended = 0;
   for (int i = 0; i < 500 && ended == 0; ++i) {
     ended = waitpid(child, &status, WNOHANG);
-    if (ended == 0) usleep(10000);
+    if (ended == 0) SleepMs(10);
   }
   if (ended == 0) {
     kill(child, SIGKILL);

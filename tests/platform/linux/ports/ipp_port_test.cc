@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/linux/ports/host_ports.h"
 #include "tests/support/loopback_printer.h"
-#include "tests/support/monotonic_clock.h"
 #include "tests/support/port_testing.h"
 #include "tests/support/run_process.h"
 
@@ -103,12 +103,12 @@ TEST(IppPort, PrinterThatNeverTakesTheConnectionIs24AtTheConnectBound) {
   const std::string uri =
       "ipp://127.0.0.1:" + std::to_string(printer.port()) + "/ipp/print";
   ScopedEnv env("TEV_COM2", uri);
-  const long long started = testing::NowMs();
+  const long long started = MonotonicMs();
   EXPECT_EQ(SendJob(PortName::kCom2,
                     "\x1b"
                     "E\r"),
             kErrorDeviceTimeout);
-  EXPECT_LT(testing::NowMs() - started, 5000);
+  EXPECT_LT(MonotonicMs() - started, 5000);
   EXPECT_EQ(HostNote(), "tev: " + uri + ": no answer within 300 ms");
 }
 
@@ -120,9 +120,9 @@ TEST(IppPort, ASecurePortThatGetsNoTlsAnswerIs24) {
   const std::string uri =
       "ipps://127.0.0.1:" + std::to_string(printer.port()) + "/ipp/print";
   ScopedEnv env("TEV_LPT2", uri);
-  const long long started = testing::NowMs();
+  const long long started = MonotonicMs();
   EXPECT_EQ(SendJob(PortName::kLpt2, "\x0c\r\n"), kErrorDeviceTimeout);
-  EXPECT_LT(testing::NowMs() - started, 5000);
+  EXPECT_LT(MonotonicMs() - started, 5000);
   EXPECT_EQ(HostNote(), "tev: " + uri + ": no answer within 300 ms");
 }
 
@@ -160,12 +160,12 @@ TEST(IppPort, AHungHelperIsKilledAtItsBoundAnd24) {
   chmod(helper.c_str(), 0755);
   ScopedIppHelper fake(helper);
   ScopedEnv env("TEV_LPT1", "ipp://127.0.0.1/ipp/print");
-  const long long started = testing::NowMs();
+  const long long started = MonotonicMs();
   EXPECT_EQ(SendJob(PortName::kPrinterDevice,
                     "\x1b"
                     "E\r\n"),
             kErrorDeviceTimeout);
-  const long long took_ms = testing::NowMs() - started;
+  const long long took_ms = MonotonicMs() - started;
   // connect + 5 answers + job + 2 s of room.
   EXPECT_EQ(HostNote(),
             "tev: ipp://127.0.0.1/ipp/print: the IPP helper gave no answer "

@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/linux/ports/host_ports.h"
 #include "tests/support/child_run.h"
 #include "tests/support/fake_device_controls.h"
 #include "tests/support/fifo_reader.h"
-#include "tests/support/monotonic_clock.h"
 #include "tests/support/port_testing.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/run_process.h"
@@ -88,12 +88,12 @@ class SlowReader {
   }
   void Run(const std::vector<int>& pauses_ms, bool read_rest) {
     for (int pause_ms : pauses_ms) {
-      usleep(static_cast<useconds_t>(pause_ms) * 1000);
+      SleepMs(pause_ms);
       TakeSome();
     }
     if (!read_rest) return;
-    const long long deadline = testing::NowMs() + 20000;
-    while (testing::NowMs() < deadline) {
+    const long long deadline = MonotonicMs() + 20000;
+    while (MonotonicMs() < deadline) {
       pollfd ready = {fd_, POLLIN, 0};
       poll(&ready, 1, 10);
       if (!TakeSome()) return;

@@ -7,9 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/linux/ports/host_ports.h"
 #include "platform/linux/ports/port_table.h"
@@ -165,7 +163,7 @@ TEST(SocketPort, ResetMidRunIs57OnThePrinterDevice68OnLptN) {
             "\x1b"
             "E\r\n");
       });
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      SleepMs(2);
     }
     if (code == 0) code = RaisedCode([&] { device->Close(); });
     EXPECT_EQ(code, c.code);
