@@ -18,7 +18,7 @@
 #include <iterator>
 #include <string>
 
-#include "tests/support/monotonic_clock.h"
+#include "platform/clock.h"
 
 namespace tev::testing {
 namespace {
@@ -53,10 +53,10 @@ std::string RunInChild(const std::function<std::string()>& body,
   }
   close(result[1]);
   std::string text;
-  const long long deadline = NowMs() + timeout_ms;
+  const long long deadline = MonotonicMs() + timeout_ms;
   bool timed_out = false;
   for (;;) {
-    const long long left = deadline - NowMs();
+    const long long left = deadline - MonotonicMs();
     if (left <= 0) {
       timed_out = true;
       break;
