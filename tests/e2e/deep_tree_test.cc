@@ -43,10 +43,13 @@ class DeepTree : public ::testing::Test {
                     .c_str());
   }
 
-  // Runs a tool in the deep directory (the test's own working directory).
+  // Runs a tool in the deep directory (the test's own working directory),
+  // or in `directory`.
   testing::ProcessResult Run(const std::string& tool,
-                             const std::vector<std::string>& args) {
+                             const std::vector<std::string>& args,
+                             const std::string& directory = "") {
     testing::ProcessOptions options;
+    options.directory = directory;
     options.env = {{"TZ", "UTC"}};
     options.null_input = true;
     return RunProcess(tool, args, options);
@@ -76,6 +79,30 @@ TEST_F(DeepTree, EveryToolFindsTheFilesThere) {
   copied = Run("doscopy", {"ALONGN~3.TEX", "..\\long.txt"});
   EXPECT_EQ(copied.status, 0) << copied.err;
   EXPECT_EQ(testing::ReadFileBytes("../long.txt"), "long\n");
+}
+
+// From the top of the tree the path down is longer than the host takes
+// whole: every tool takes it as a pattern or a name.
+TEST_F(DeepTree, EveryToolTakesAPathLongerThanTheHostTakesWhole) {
+  std::string down;
+  for (int i = 0; i < 24; ++i) down += std::string(200, 'd') + "\\";
+  ASSERT_GT(down.size(), std::size_t{4096});
+  const std::string top = temp_.path();
+  testing::ProcessResult listed = Run("dosdir", {down + "*.TXT"}, top);
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out.substr(0, 23), "NOTES.TXT            12");
+  testing::ProcessResult attributes =
+      Run("dosattrib", {"+R", down + "NOTES.TXT"}, top);
+  EXPECT_EQ(attributes.status, 0) << attributes.err;
+  struct stat st;
+  ASSERT_EQ(stat("notes.txt", &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u);
+  attributes = Run("dosattrib", {down + "NOTES.TXT"}, top);
+  EXPECT_EQ(attributes.out, "R--A " + down + "NOTES.TXT\n") << attributes.err;
+  testing::ProcessResult copied =
+      Run("doscopy", {down + "NOTES.TXT", down + "COPY.TXT"}, top);
+  EXPECT_EQ(copied.status, 0) << copied.err;
+  EXPECT_EQ(testing::ReadFileBytes("COPY.TXT"), "deep notes\r\n");
 }
 
 }  // namespace

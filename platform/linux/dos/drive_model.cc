@@ -538,8 +538,9 @@ DosResult<SplitDosPath> ResolveDirectoryOf(std::string_view dos_path) {
 }
 
 DosResult<std::string> LoadDosPath(FarPointer text) {
-  std::string path = Memory().LoadAsciiz(text, kMaxDosPathBytes + 1);
-  if (path.size() > kMaxDosPathBytes) {
+  const std::size_t segment_rest = 0x10000 - text.offset;
+  std::string path = Memory().LoadAsciiz(text, segment_rest);
+  if (path.size() == segment_rest) {
     return DosResult<std::string>::Failure(kDosPathNotFound);
   }
   return path;

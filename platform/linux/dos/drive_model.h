@@ -181,12 +181,10 @@ DosResult<SplitDosPath> ResolveDirectoryOf(std::string_view dos_path);
 // The current directory of drive C: as an open directory.
 HostDirectoryRef CurrentDirectoryHandle();
 
-// The longest NUL-terminated path the layer reads from a caller's memory:
-// the host's PATH_MAX rather than DOS's 128 bytes, as host trees run deeper.
-inline constexpr std::size_t kMaxDosPathBytes = 4096;
-
-// The NUL-terminated path at `text` in conventional memory; 3 (path not
-// found) when no NUL ends it within kMaxDosPathBytes, rather than taking a
+// The NUL-terminated path at `text` in conventional memory. It may run to
+// the end of its segment, not only DOS's 128 bytes or the host's PATH_MAX,
+// as host trees run deeper and the walk takes a path of any length; 3 (path
+// not found) when no NUL ends it within the segment, rather than taking a
 // cut path that may name something else.
 DosResult<std::string> LoadDosPath(FarPointer text);
 

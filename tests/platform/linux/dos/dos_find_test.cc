@@ -195,9 +195,23 @@ TEST_F(HostFind, PathsLongerThanDosKeepsWorkButMustEnd) {
   ASSERT_GT(deep.size(), 200u);
   EXPECT_EQ(List(deep + "/*.*"), std::vector<std::string>{"DEEP.TXT"});
 
-  const FarPointer text{kFreeSegment, 0};
-  Memory().Store(text, std::string(kMaxDosPathBytes + 10, 'A'));
+  // A path may fill its segment, but a NUL must end it there.
+  const std::string far_down = "C:" + std::string(60000, '\\') + deep + "/*.*";
+  const FarPointer text{kFreeSegment, 0x100};
+  Memory().Store(text, far_down + '\0');
   RegistersLong r;
+  r.ax = 0x1A00;
+  r.ds = kFreeSegment;
+  r.dx = 0;
+  Call(r);
+  r.ax = 0x4E00;
+  r.cx = 0;
+  r.ds = text.segment;
+  r.dx = text.offset;
+  const Answer far = Call(r);
+  EXPECT_FALSE(far.carry) << far.ax;
+  EXPECT_EQ(FindDataView(Memory(), {kFreeSegment, 0}).name(), "DEEP.TXT");
+  Memory().Store(text, std::string(0x10000 - text.offset, 'A') + '\0');
   r.ax = 0x4E00;
   r.ds = text.segment;
   r.dx = text.offset;

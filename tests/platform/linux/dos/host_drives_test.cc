@@ -122,8 +122,7 @@ TEST_F(HostDrives, CurrentDirectoryOfNoDriveIsEmpty) {
 TEST_F(HostDrives, PathLongerThanTheHostTakesIsRefusedNotCut) {
   // Cut at the host's limit, this path would be the root and the change
   // would succeed; whole, it names a directory that does not exist.
-  const std::string path =
-      "C:" + std::string(dos::kMaxDosPathBytes, '\\') + "NOT-HERE";
+  const std::string path = "C:" + std::string(5000, '\\') + "NOT-HERE";
   std::int16_t status = 0;
   ChangeDir(path, status);
   EXPECT_EQ(status, 3);
