@@ -1,11 +1,13 @@
 // dosdir PATTERN: lists the entries that match a DOS pattern, one a line:
-// name, size, date and time, attribute byte. Exit 0 when something matched,
-// 1 when nothing did, DOS's code when the search could not be made.
+// name, size, date and time, attribute byte; a pattern that names a
+// directory lists it. Exit 0 when something matched, 1 when nothing did,
+// DOS's code when the search could not be made.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "examples/support/tool_messages.h"
+#include "platform/dos/memory.h"
 #include "platform/dos/registers.h"
 #include "platform/error.h"
 #include "platform/standard_files.h"
@@ -29,6 +31,39 @@ int LastDosError() {
   return registers.ax;
 }
 
+constexpr std::uint16_t kAttrDirectory = 0x10;
+
+// True when `name` is an existing directory (function 4300h, get file
+// attributes, gives its directory bit).
+bool NamesDirectory(const std::string& name) {
+  const tev::dos::ScratchBlock text(name, 1);
+  tev::dos::RegistersLong registers;
+  registers.ax = 0x4300;
+  registers.ds = text.pointer().segment;
+  registers.dx = text.pointer().offset;
+  tev::dos::CallInterrupt(tev::dos::kDosInterrupt, registers, registers);
+  return !tev::dos::Carry(registers) && (registers.cx & kAttrDirectory) != 0;
+}
+
+// What to search for, as DOS's DIR reads its argument: every entry of the
+// current directory without one, and every entry of a directory that the
+// argument names (a bare drive, a path that ends with a separator, or the
+// name of a directory: "SUB" is "SUB\*.*").
+std::string SearchPattern(int argc, char** argv) {
+  if (argc < 2) return "*.*";
+  std::string pattern = argv[1];
+  if (pattern.empty()) return pattern;
+  const char last = pattern.back();
+  if (last == '\\' || last == '/' || (pattern.size() == 2 && last == ':')) {
+    return pattern + "*.*";
+  }
+  if (pattern.find_first_of("*?") == std::string::npos &&
+      NamesDirectory(pattern)) {
+    return pattern + "\\*.*";
+  }
+  return pattern;
+}
+
 void PrintEntry(const tev::FileEntry& entry) {
   // The size is the find data's 32 bits, shown unsigned, so a file of 2 GiB
   // and more keeps a size of ten digits at most instead of going negative.
@@ -48,15 +83,13 @@ int main(int argc, char** argv) {
   if (tev::tools::AsksForHelp(argc, argv))
     return tev::tools::Usage(kUsage, true);
   if (argc > 2) return tev::tools::Usage(kUsage, false);
-  // Without a pattern, as DOS's DIR: every entry of the current directory.
-  const std::string pattern = argc == 2 ? argv[1] : "*.*";
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   try {
     std::string record;
     std::int16_t status = 0;
     bool found = false;
-    tev::FindFirstEntry(pattern, record, status);
+    tev::FindFirstEntry(SearchPattern(argc, argv), record, status);
     if (status != 0) {
       const int code = LastDosError();
       if (code != kDosFileNotFound && code != kDosNoMoreFiles) {

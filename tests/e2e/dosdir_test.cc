@@ -77,8 +77,38 @@ TEST_F(Dosdir, PatternsArePathsWithWildcards) {
   EXPECT_EQ(Run({}).status, 0);  // no pattern: as *.*
 }
 
+// As DOS's DIR: a directory's name, a path that ends with a separator and
+// a bare drive list the directory's entries.
+TEST_F(Dosdir, ADirectoryListsItsEntries) {
+  const std::string inner = "INNER.TXT             5 1980-01-01 00:00:00 21\n";
+  const std::string top =
+      "ALONGN~3.TEX    1234567 2024-12-31 23:59:58 20\n"
+      "DATA.BIN              0 2000-01-01 00:00:00 20\n"
+      "README.TXT           11 1996-03-15 13:45:58 20\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"SUB"}, inner},
+      {{"sub"}, inner},
+      {{"sub/"}, inner},
+      {{"c:SUB\\"}, inner},
+      {{"SUB\\..\\SUB"}, inner},
+      {{"."}, top},
+      {{"SUB\\.."}, top},
+      {{"C:"}, top},
+      {{}, top},
+  };
+  for (const auto& c : cases) {
+    const testing::ProcessResult result = Run(c.args);
+    const std::string shown = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(result.status, 0) << shown << result.err;
+    EXPECT_EQ(result.out, c.out) << shown;
+  }
+}
+
 TEST_F(Dosdir, NothingMatchedExitsOne) {
-  for (const char* pattern : {"*.XYZ", "*", "SUB", "SUB\\NONE.TXT"}) {
+  for (const char* pattern : {"*.XYZ", "*", "SUB\\NONE.TXT"}) {
     const testing::ProcessResult result = Run({pattern});
     EXPECT_EQ(result.status, 1) << pattern;
     EXPECT_EQ(result.out, "") << pattern;
