@@ -11,15 +11,15 @@
 namespace tev {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, PortName>, 8> kPortNames = {{
-    {"LPT1", PortName::kPrinterDevice},
-    {"LPT1:", PortName::kLpt1},
-    {"LPT2:", PortName::kLpt2},
-    {"LPT3:", PortName::kLpt3},
-    {"COM1:", PortName::kCom1},
-    {"COM2:", PortName::kCom2},
-    {"COM3:", PortName::kCom3},
-    {"COM4:", PortName::kCom4},
+constexpr std::array<std::pair<std::string_view, PortId>, 8> kPortNames = {{
+    {"LPT1", PortId::kPrinterDevice},
+    {"LPT1:", PortId::kLpt1},
+    {"LPT2:", PortId::kLpt2},
+    {"LPT3:", PortId::kLpt3},
+    {"COM1:", PortId::kCom1},
+    {"COM2:", PortId::kCom2},
+    {"COM3:", PortId::kCom3},
+    {"COM4:", PortId::kCom4},
 }};
 
 PortOpener*& InstalledOpener() {
@@ -29,7 +29,7 @@ PortOpener*& InstalledOpener() {
 
 class PortFile : public OpenFile {
  public:
-  PortFile(PortName port, std::unique_ptr<PortDevice> device)
+  PortFile(PortId port, std::unique_ptr<PortDevice> device)
       : port_(port), device_(std::move(device)) {}
   void Close() override { device_->Close(); }
   void WriteLine(std::initializer_list<std::string_view> items) {
@@ -37,7 +37,7 @@ class PortFile : public OpenFile {
   }
 
  private:
-  PortName port_;
+  PortId port_;
   std::unique_ptr<PortDevice> device_;
 };
 
@@ -45,14 +45,14 @@ class PortFile : public OpenFile {
 
 PortOpener& HostPortOpener();  // platform/linux/ports/host_ports.cc
 
-std::optional<PortName> ParsePortName(std::string_view text) {
+std::optional<PortId> ParsePortName(std::string_view text) {
   for (const auto& [name, port] : kPortNames) {
     if (name == text) return port;
   }
   return std::nullopt;
 }
 
-std::string_view PortNameText(PortName port) {
+std::string_view PortNameText(PortId port) {
   return kPortNames[static_cast<std::size_t>(port)].first;
 }
 
@@ -69,7 +69,7 @@ ScopedPortOpener::ScopedPortOpener(PortOpener& opener)
 ScopedPortOpener::~ScopedPortOpener() { InstalledOpener() = previous_; }
 
 void OpenPortForOutput(std::string_view name, int file_number) {
-  std::optional<PortName> port = ParsePortName(name);
+  std::optional<PortId> port = ParsePortName(name);
   if (!port) Raise(kErrorBadFileName);
   RequireFreeFileNumber(file_number);
   std::unique_ptr<PortDevice> device = Ports().Open(*port);
@@ -77,10 +77,10 @@ void OpenPortForOutput(std::string_view name, int file_number) {
                std::make_unique<PortFile>(*port, std::move(device)));
 }
 
-std::string ChannelLineBytes(PortName port,
+std::string ChannelLineBytes(PortId port,
                              std::initializer_list<std::string_view> items) {
-  const bool translate = port == PortName::kLpt1 || port == PortName::kLpt2 ||
-                         port == PortName::kLpt3;
+  const bool translate =
+      port == PortId::kLpt1 || port == PortId::kLpt2 || port == PortId::kLpt3;
   std::string bytes;
   for (std::string_view item : items) {
     for (char c : item) {

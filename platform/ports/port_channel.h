@@ -19,7 +19,7 @@ void OpenPortForOutput(std::string_view name, int file_number);
 // The bytes one line takes on the wire of `port`: the items joined, each 0D
 // followed by an added 0A on LPT1: to LPT3:, then the line end (0D 0A, or
 // 0D alone on a serial port).
-std::string ChannelLineBytes(PortName port,
+std::string ChannelLineBytes(PortId port,
                              std::initializer_list<std::string_view> items);
 
 // Writes one line to the port under `file_number` with one device write.

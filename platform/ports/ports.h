@@ -8,9 +8,10 @@
 
 namespace tev {
 
-// The names a port is opened under. kPrinterDevice is "LPT1" without a
-// colon: the DOS printer device, a channel of its own beside LPT1:.
-enum class PortName {
+// Which port a channel is opened on, one for each name it may be opened
+// under (ParsePortName gives it from the text). kPrinterDevice is "LPT1"
+// without a colon: the DOS printer device, a channel of its own beside LPT1:.
+enum class PortId {
   kPrinterDevice,
   kLpt1,
   kLpt2,
@@ -23,12 +24,12 @@ enum class PortName {
 
 // "LPT1" gives kPrinterDevice, "LPT1:" kLpt1, ... "COM4:" kCom4; any other
 // text (another case, no colon on the others) gives nothing.
-std::optional<PortName> ParsePortName(std::string_view text);
+std::optional<PortId> ParsePortName(std::string_view text);
 
 // The text a port is opened under, as ParsePortName takes it.
-std::string_view PortNameText(PortName port);
+std::string_view PortNameText(PortId port);
 
-inline bool IsSerial(PortName port) { return port >= PortName::kCom1; }
+inline bool IsSerial(PortId port) { return port >= PortId::kCom1; }
 
 // One open host device. Failures raise the channel's codes (24, 25, 27, 57,
 // 68), which depend on the name the port was opened under.
@@ -45,7 +46,7 @@ class PortDevice {
 class PortOpener {
  public:
   virtual ~PortOpener() = default;
-  virtual std::unique_ptr<PortDevice> Open(PortName port) = 0;
+  virtual std::unique_ptr<PortDevice> Open(PortId port) = 0;
 };
 
 // The opener in use: the host's port table unless a test installed another.

@@ -319,7 +319,7 @@ TEST(ErrorReport, ConsoleFailureInTheReportEndsUntrapped) {
 class HostFailingPorts : public PortOpener {
  public:
   HostFailingPorts() : installed_(*this) {}
-  std::unique_ptr<PortDevice> Open(PortName) override {
+  std::unique_ptr<PortDevice> Open(PortId) override {
     RaiseHostFailure(kErrorDeviceUnavailable,
                      "tev: /dev/lp1: Permission denied");
   }

@@ -54,12 +54,12 @@ TEST(ApplyOptions, CommandBytesPerPortKind) {
   };
   struct Port {
     const char* switch_text;
-    PortName opened;
+    PortId opened;
   } ports_to_try[] = {
-      {"", PortName::kPrinterDevice},   {" /PORT:LPT1", PortName::kLpt1},
-      {" /PORT:LPT2", PortName::kLpt2}, {" /PORT:LPT3", PortName::kLpt3},
-      {" /PORT:COM1", PortName::kCom1}, {" /PORT:COM2", PortName::kCom2},
-      {" /PORT:COM3", PortName::kCom3}, {" /PORT:COM4", PortName::kCom4},
+      {"", PortId::kPrinterDevice},   {" /PORT:LPT1", PortId::kLpt1},
+      {" /PORT:LPT2", PortId::kLpt2}, {" /PORT:LPT3", PortId::kLpt3},
+      {" /PORT:COM1", PortId::kCom1}, {" /PORT:COM2", PortId::kCom2},
+      {" /PORT:COM3", PortId::kCom3}, {" /PORT:COM4", PortId::kCom4},
   };
   for (const Case& c : cases) {
     for (const Port& port : ports_to_try) {
@@ -72,7 +72,7 @@ TEST(ApplyOptions, CommandBytesPerPortKind) {
       const FakePorts::Opened& opened = ports.opened()[0];
       EXPECT_EQ(opened.port, port.opened) << arguments;
       const std::string& expected = IsSerial(port.opened) ? c.com
-                                    : port.opened == PortName::kPrinterDevice
+                                    : port.opened == PortId::kPrinterDevice
                                         ? c.printer_device
                                         : c.lpt;
       EXPECT_EQ(opened.bytes, expected) << arguments;
@@ -119,7 +119,7 @@ TEST(ApplyOptions, FixedOrderOverridesAndIgnoredValues) {
     testing::CommandRun run = RunCommandTail(c.arguments);
     EXPECT_EQ(run.status, 0) << c.arguments;
     ASSERT_EQ(ports.opened().size(), 1u);
-    EXPECT_EQ(ports.opened()[0].port, PortName::kPrinterDevice);
+    EXPECT_EQ(ports.opened()[0].port, PortId::kPrinterDevice);
     EXPECT_EQ(ports.opened()[0].bytes, c.bytes) << c.arguments;
     EXPECT_TRUE(ports.opened()[0].closed);
   }
@@ -128,12 +128,12 @@ TEST(ApplyOptions, FixedOrderOverridesAndIgnoredValues) {
 TEST(ApplyOptions, LastAcceptedPortIsOpened) {
   struct Case {
     std::string arguments;
-    PortName opened;
+    PortId opened;
   } cases[] = {
-      {"/PORT:COM1 /PORT:LPT2", PortName::kLpt2},
-      {"/port:lpt2", PortName::kLpt2},
-      {"/PORT:LPT1", PortName::kLpt1},
-      {"/PORT:COM4 /FF", PortName::kCom4},
+      {"/PORT:COM1 /PORT:LPT2", PortId::kLpt2},
+      {"/port:lpt2", PortId::kLpt2},
+      {"/PORT:LPT1", PortId::kLpt1},
+      {"/PORT:COM4 /FF", PortId::kCom4},
   };
   for (const Case& c : cases) {
     FakePorts ports;

@@ -30,7 +30,7 @@ class NullDevice : public tev::PortDevice {
 
 class NullPorts : public tev::PortOpener {
  public:
-  std::unique_ptr<tev::PortDevice> Open(tev::PortName) override {
+  std::unique_ptr<tev::PortDevice> Open(tev::PortId) override {
     ++opens;
     return std::make_unique<NullDevice>(bytes);
   }

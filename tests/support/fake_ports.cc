@@ -31,7 +31,7 @@ class FakeDevice : public PortDevice {
 
 }  // namespace
 
-std::unique_ptr<PortDevice> FakePorts::Open(PortName port) {
+std::unique_ptr<PortDevice> FakePorts::Open(PortId port) {
   if (fail_open_code) Raise(*fail_open_code);
   opened_.push_back({port, {}, {}, false});
   return std::make_unique<FakeDevice>(*this, opened_, opened_.size() - 1);

@@ -17,7 +17,7 @@ class FakePorts : public PortOpener {
   FakePorts() : installed_(*this) {}
 
   struct Opened {
-    PortName port;
+    PortId port;
     std::string bytes;                // everything written, in order
     std::vector<std::string> writes;  // one entry per device write
     bool closed = false;
@@ -29,7 +29,7 @@ class FakePorts : public PortOpener {
   int fail_write_code = 0;
   std::optional<int> fail_close_code;
 
-  std::unique_ptr<PortDevice> Open(PortName port) override;
+  std::unique_ptr<PortDevice> Open(PortId port) override;
 
   const std::vector<Opened>& opened() const { return opened_; }
 

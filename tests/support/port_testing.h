@@ -67,7 +67,7 @@ int RaisedCode(Call&& call) {
 // Clears the host note, then opens `port` through the host's port table and
 // gives the code the open raised, or 0 when it opened; HostNote() then holds
 // the open's note.
-inline int HostOpenCode(PortName port) {
+inline int HostOpenCode(PortId port) {
   TakeHostNote();
   return RaisedCode([port] { HostPortOpener().Open(port); });
 }

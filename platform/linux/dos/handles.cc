@@ -79,7 +79,7 @@ WriteOutcome WriteDescriptor(int fd, std::string_view bytes) {
   return {};
 }
 
-WriteOutcome WritePort(std::unique_ptr<PortDevice>& device, PortName port,
+WriteOutcome WritePort(std::unique_ptr<PortDevice>& device, PortId port,
                        std::string_view bytes) {
   try {
     if (device == nullptr) device = Ports().Open(port);
@@ -99,11 +99,11 @@ WriteOutcome WriteHandle(std::uint16_t handle, std::string_view bytes) {
   Table& table = Handles();
   if (handle == kAuxHandle) {
     if (bytes.empty()) return {};
-    return WritePort(table.aux, PortName::kCom1, bytes);
+    return WritePort(table.aux, PortId::kCom1, bytes);
   }
   if (handle == kPrinterHandle) {
     if (bytes.empty()) return {};
-    return WritePort(table.printer, PortName::kPrinterDevice, bytes);
+    return WritePort(table.printer, PortId::kPrinterDevice, bytes);
   }
   if (handle >= kHandleCount || table.fds[handle] < 0) {
     return {kDosInvalidHandle, EBADF};

@@ -50,7 +50,7 @@ std::string DurationText(int ms);
 // when it is closed: what it reported stands.
 class FdPortDevice : public PortDevice {
  public:
-  FdPortDevice(UniqueFd fd, PortName port, std::string where)
+  FdPortDevice(UniqueFd fd, PortId port, std::string where)
       : fd_(std::move(fd)), port_(port), where_(std::move(where)) {}
   void Write(std::string_view bytes) override;
   void Close() override;
@@ -77,14 +77,14 @@ class FdPortDevice : public PortDevice {
                                 std::string_view fix = {});
 
   int fd() const { return fd_.get(); }
-  PortName port() const { return port_; }
+  PortId port() const { return port_; }
   const std::string& where() const { return where_; }
   bool failed() const { return failed_; }
   UniqueFd& descriptor() { return fd_; }
 
  private:
   UniqueFd fd_;
-  PortName port_;
+  PortId port_;
   std::string where_;
   bool failed_ = false;
 };

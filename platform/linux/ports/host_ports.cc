@@ -52,7 +52,7 @@ bool InDeviceFolder(const std::string& path) {
          info.st_dev == devices.st_dev;
 }
 
-std::string OpenFailureFix(const PortTarget& target, PortName port, int err) {
+std::string OpenFailureFix(const PortTarget& target, PortId port, int err) {
   struct stat info;
   switch (err) {
     case EACCES:
@@ -192,7 +192,7 @@ void HoldPort(int fd, const std::string& where) {
 
 class HostPorts : public PortOpener {
  public:
-  std::unique_ptr<PortDevice> Open(PortName port) override {
+  std::unique_ptr<PortDevice> Open(PortId port) override {
     PortTarget target = FindPortTarget(port);
     if (IsSocketLocation(target.location)) {
       return OpenSocketPort(port, target.location);

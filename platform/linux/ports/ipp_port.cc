@@ -128,7 +128,7 @@ struct HelperResult {
 
 class IppDevice : public PortDevice {
  public:
-  IppDevice(PortName port, std::string location, std::string helper)
+  IppDevice(PortId port, std::string location, std::string helper)
       : port_(port),
         location_(std::move(location)),
         helper_(std::move(helper)) {}
@@ -314,7 +314,7 @@ class IppDevice : public PortDevice {
     }
   }
 
-  PortName port_;
+  PortId port_;
   std::string location_;
   std::string helper_;
   std::string job_;
@@ -352,7 +352,7 @@ bool IsIppLocation(std::string_view location) {
   return location.starts_with("ipp://") || location.starts_with("ipps://");
 }
 
-std::optional<int> IppOutcomeCode(std::string_view outcome, PortName port) {
+std::optional<int> IppOutcomeCode(std::string_view outcome, PortId port) {
   if (outcome == kIppCompleted) return 0;
   if (outcome == kIppOutOfPaper) return kErrorOutOfPaper;
   if (outcome == kIppStopped || outcome == kIppTimeout) {
@@ -383,7 +383,7 @@ ScopedIppHelper::ScopedIppHelper(std::string path)
 
 ScopedIppHelper::~ScopedIppHelper() { HelperOverride() = previous_; }
 
-std::unique_ptr<PortDevice> OpenIppPort(PortName port,
+std::unique_ptr<PortDevice> OpenIppPort(PortId port,
                                         const std::string& location) {
   if (!ParseIppLocation(location)) {
     RaiseHostFailure(

@@ -44,7 +44,7 @@ inline constexpr std::string_view kIppTimeout = "timeout";
 
 // The code an outcome word raises on `port` (0 for a completed job, the
 // port's refused-write code for a refused one); nothing for another word.
-std::optional<int> IppOutcomeCode(std::string_view outcome, PortName port);
+std::optional<int> IppOutcomeCode(std::string_view outcome, PortId port);
 
 // The helper program: tev-ipp in the libexec directory that belongs to the
 // running program's own directory (found through /proc/self/exe, never
@@ -67,7 +67,7 @@ class ScopedIppHelper {
 
 // Checks `location` and the helper; the bytes written collect until the
 // closing sends them. A malformed address or a missing helper raises 68.
-std::unique_ptr<PortDevice> OpenIppPort(PortName port,
+std::unique_ptr<PortDevice> OpenIppPort(PortId port,
                                         const std::string& location);
 
 }  // namespace tev

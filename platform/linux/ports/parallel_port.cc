@@ -30,7 +30,7 @@ bool DeviceGone(int err) { return err == ENODEV || err == ENXIO; }
 
 class ParallelDevice : public FdPortDevice {
  public:
-  ParallelDevice(UniqueFd fd, PortName port, std::string path)
+  ParallelDevice(UniqueFd fd, PortId port, std::string path)
       : FdPortDevice(std::move(fd), port, std::move(path)),
         watch_(PortTimeouts().fault_hold_ms, PortTimeouts().off_line_hold_ms) {}
 
@@ -199,7 +199,7 @@ void PrinterStallWatch::Took() {
   fault_ = 0;
 }
 
-std::unique_ptr<PortDevice> OpenParallelDevice(UniqueFd fd, PortName port,
+std::unique_ptr<PortDevice> OpenParallelDevice(UniqueFd fd, PortId port,
                                                std::string path) {
   // The USB printer driver has no such switch and fails at once anyway.
   ioctl(fd.get(), LPABORT, 1);

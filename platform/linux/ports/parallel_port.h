@@ -55,7 +55,7 @@ class PrinterStallWatch {
 
 // Takes an open printer device and asks its driver to fail a write at once
 // instead of retrying for ever.
-std::unique_ptr<PortDevice> OpenParallelDevice(UniqueFd fd, PortName port,
+std::unique_ptr<PortDevice> OpenParallelDevice(UniqueFd fd, PortId port,
                                                std::string path);
 
 }  // namespace tev

@@ -73,7 +73,7 @@ std::string ModeText(mode_t mode) {
 
 }  // namespace
 
-std::string PermissionFix(const std::string& path, PortName port) {
+std::string PermissionFix(const std::string& path, PortId port) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return {};
   if (!S_ISCHR(info.st_mode)) return {};

@@ -12,7 +12,7 @@ namespace tev {
 // `port`: the group that owns it when joining that group would help, else
 // the device's owner and mode and how a udev rule hands it to the usual
 // group (lp, or dialout for a serial port). Empty for anything else.
-std::string PermissionFix(const std::string& path, PortName port);
+std::string PermissionFix(const std::string& path, PortId port);
 
 }  // namespace tev
 

@@ -23,11 +23,11 @@ constexpr std::string_view kUsbPrinter = "/dev/usb/lp0";
 
 }  // namespace
 
-std::string_view PortVariable(PortName port) {
+std::string_view PortVariable(PortId port) {
   return kVariables[static_cast<std::size_t>(port)];
 }
 
-std::string DefaultPortPath(PortName port) {
+std::string DefaultPortPath(PortId port) {
   std::string path(kDefaultPaths[static_cast<std::size_t>(port)]);
   // A USB printer is the usual first printer today; it takes LPT1 when no
   // parallel one is there. The parallel path stays the one reported.
@@ -38,17 +38,17 @@ std::string DefaultPortPath(PortName port) {
   return path;
 }
 
-PortTarget FindPortTarget(PortName port) {
+PortTarget FindPortTarget(PortId port) {
   const char* value = std::getenv(std::string(PortVariable(port)).c_str());
   if (value != nullptr && *value != '\0') return {value, true};
   return {DefaultPortPath(port), false};
 }
 
-int RefusedWriteCode(PortName port) {
+int RefusedWriteCode(PortId port) {
   switch (port) {
-    case PortName::kLpt1:
-    case PortName::kLpt2:
-    case PortName::kLpt3:
+    case PortId::kLpt1:
+    case PortId::kLpt2:
+    case PortId::kLpt3:
       return kErrorDeviceUnavailable;
     default:
       return kErrorDeviceIo;

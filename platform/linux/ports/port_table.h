@@ -21,19 +21,19 @@ struct PortTarget {
 
 // The variable that replaces a port's default: TEV_LPT1 for "LPT1" and
 // LPT1:, TEV_LPT2, TEV_LPT3, TEV_COM1 ... TEV_COM4.
-std::string_view PortVariable(PortName port);
+std::string_view PortVariable(PortId port);
 
 // The host device a port reaches when its variable is not set: /dev/lp0
 // (or /dev/usb/lp0 when only that exists) for LPT1, /dev/lp1, /dev/lp2,
 // /dev/ttyS0 ... /dev/ttyS3.
-std::string DefaultPortPath(PortName port);
+std::string DefaultPortPath(PortId port);
 
 // The port's entry: its variable when set and not empty, else the default.
-PortTarget FindPortTarget(PortName port);
+PortTarget FindPortTarget(PortId port);
 
 // What a write refused without a printer status raises: 57 on the printer
 // device "LPT1" and on the serial ports, 68 on LPT1: to LPT3:.
-int RefusedWriteCode(PortName port);
+int RefusedWriteCode(PortId port);
 
 // True when `location` names a network printer (socket://...).
 bool IsSocketLocation(std::string_view location);

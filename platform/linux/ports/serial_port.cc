@@ -26,7 +26,7 @@ bool SameApartFromFrame(const termios& a, const termios& b) {
 
 class SerialDevice : public FdPortDevice {
  public:
-  SerialDevice(UniqueFd fd, PortName port, std::string path)
+  SerialDevice(UniqueFd fd, PortId port, std::string path)
       : FdPortDevice(std::move(fd), port, std::move(path)) {}
 
   void Start() {
@@ -147,7 +147,7 @@ void SetSerialLine(termios& line) {
   cfsetospeed(&line, B300);
 }
 
-std::unique_ptr<PortDevice> OpenSerialDevice(UniqueFd fd, PortName port,
+std::unique_ptr<PortDevice> OpenSerialDevice(UniqueFd fd, PortId port,
                                              std::string path) {
   auto device =
       std::make_unique<SerialDevice>(std::move(fd), port, std::move(path));

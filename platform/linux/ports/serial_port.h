@@ -19,7 +19,7 @@ void SetSerialLine(termios& line);
 // Sets an open terminal device to 300 baud, even parity, 7 data bits, 1
 // stop bit, raw output, raises DTR and RTS and waits for DSR. A device
 // without modem-control lines (a pseudo-terminal) skips the line waits.
-std::unique_ptr<PortDevice> OpenSerialDevice(UniqueFd fd, PortName port,
+std::unique_ptr<PortDevice> OpenSerialDevice(UniqueFd fd, PortId port,
                                              std::string path);
 
 }  // namespace tev

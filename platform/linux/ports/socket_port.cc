@@ -169,7 +169,7 @@ std::optional<SocketLocation> ParseSocketLocation(std::string_view location) {
   return ParseHostAndPort(rest, kDefaultPrinterPort);
 }
 
-std::unique_ptr<PortDevice> OpenSocketPort(PortName port,
+std::unique_ptr<PortDevice> OpenSocketPort(PortId port,
                                            const std::string& location) {
   std::optional<SocketLocation> target = ParseSocketLocation(location);
   if (!target) {

@@ -31,7 +31,7 @@ std::optional<SocketLocation> ParseSocketLocation(std::string_view location);
 
 // Connects to the printer at `location`. Refused, unresolvable or
 // unreachable raise 68; no answer within the connect timeout raises 24.
-std::unique_ptr<PortDevice> OpenSocketPort(PortName port,
+std::unique_ptr<PortDevice> OpenSocketPort(PortId port,
                                            const std::string& location);
 
 }  // namespace tev

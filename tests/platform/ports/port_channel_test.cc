@@ -56,7 +56,7 @@ TEST(PortChannel, BadFileNumberRaisesBeforeThePortOpens) {
   CloseFile(1);
   // Only the first opening reached a device.
   ASSERT_EQ(ports.opened().size(), 1u);
-  EXPECT_EQ(ports.opened()[0].port, PortName::kCom1);
+  EXPECT_EQ(ports.opened()[0].port, PortId::kCom1);
 }
 
 }  // namespace

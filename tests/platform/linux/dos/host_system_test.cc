@@ -141,9 +141,9 @@ TEST(HostSystem, HandlesThreeAndFourAreComOneAndThePrinter) {
   EXPECT_EQ(status, 0);
   WriteToHandle(4, "MORE", status);
   ASSERT_EQ(ports.opened().size(), 2u);  // each opened once, on first use
-  EXPECT_EQ(ports.opened()[0].port, PortName::kPrinterDevice);
+  EXPECT_EQ(ports.opened()[0].port, PortId::kPrinterDevice);
   EXPECT_EQ(ports.opened()[0].bytes, "PRNMORE");
-  EXPECT_EQ(ports.opened()[1].port, PortName::kCom1);
+  EXPECT_EQ(ports.opened()[1].port, PortId::kCom1);
   EXPECT_EQ(ports.opened()[1].bytes, "AUX");
   EXPECT_EQ(dos::ClosePortHandles(), 0);
 }

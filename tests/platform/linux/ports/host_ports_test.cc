@@ -40,7 +40,7 @@ constexpr uid_t kNobody = 65534;
 // as user nobody without groups (or, when the tests do not run as root, as
 // the tests' own user): root may write to any file. Gives the code the open
 // raised and the note, as "68 tev: ...".
-std::string OpenAsOtherUser(PortName port) {
+std::string OpenAsOtherUser(PortId port) {
   int result[2];
   if (pipe(result) != 0) return "pipe failed";
   const pid_t child = fork();
@@ -71,7 +71,7 @@ std::string OpenAsOtherUser(PortName port) {
   return text;
 }
 
-void SendAndClose(PortName port, const std::string& bytes) {
+void SendAndClose(PortId port, const std::string& bytes) {
   std::unique_ptr<PortDevice> device = HostPortOpener().Open(port);
   device->Write(bytes);
   device->Close();
@@ -79,25 +79,25 @@ void SendAndClose(PortName port, const std::string& bytes) {
 
 TEST(PortTable, EachPortHasItsVariableAndDefault) {
   struct Case {
-    PortName port;
+    PortId port;
     std::string_view variable;
     std::string_view device;
   } cases[] = {
-      {PortName::kLpt2, "TEV_LPT2", "/dev/lp1"},
-      {PortName::kLpt3, "TEV_LPT3", "/dev/lp2"},
-      {PortName::kCom1, "TEV_COM1", "/dev/ttyS0"},
-      {PortName::kCom2, "TEV_COM2", "/dev/ttyS1"},
-      {PortName::kCom3, "TEV_COM3", "/dev/ttyS2"},
-      {PortName::kCom4, "TEV_COM4", "/dev/ttyS3"},
+      {PortId::kLpt2, "TEV_LPT2", "/dev/lp1"},
+      {PortId::kLpt3, "TEV_LPT3", "/dev/lp2"},
+      {PortId::kCom1, "TEV_COM1", "/dev/ttyS0"},
+      {PortId::kCom2, "TEV_COM2", "/dev/ttyS1"},
+      {PortId::kCom3, "TEV_COM3", "/dev/ttyS2"},
+      {PortId::kCom4, "TEV_COM4", "/dev/ttyS3"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PortVariable(c.port), c.variable);
     EXPECT_EQ(DefaultPortPath(c.port), c.device);
   }
   // The printer device and LPT1: are one host device.
-  EXPECT_EQ(PortVariable(PortName::kPrinterDevice), "TEV_LPT1");
-  EXPECT_EQ(PortVariable(PortName::kLpt1), "TEV_LPT1");
-  std::string lpt1 = DefaultPortPath(PortName::kLpt1);
+  EXPECT_EQ(PortVariable(PortId::kPrinterDevice), "TEV_LPT1");
+  EXPECT_EQ(PortVariable(PortId::kLpt1), "TEV_LPT1");
+  std::string lpt1 = DefaultPortPath(PortId::kLpt1);
   if (access("/dev/lp0", F_OK) == 0 || access("/dev/usb/lp0", F_OK) != 0) {
     EXPECT_EQ(lpt1, "/dev/lp0");
   } else {
@@ -107,18 +107,18 @@ TEST(PortTable, EachPortHasItsVariableAndDefault) {
 
 TEST(PortTable, AnEmptyVariableLeavesTheDefault) {
   ScopedEnv env("TEV_COM2", "");
-  EXPECT_EQ(FindPortTarget(PortName::kCom2).location, "/dev/ttyS1");
-  EXPECT_FALSE(FindPortTarget(PortName::kCom2).from_environment);
+  EXPECT_EQ(FindPortTarget(PortId::kCom2).location, "/dev/ttyS1");
+  EXPECT_FALSE(FindPortTarget(PortId::kCom2).from_environment);
 }
 
 TEST(HostPorts, RegularFileIsCreatedThenAppendedTo) {
   TempDir dir;
   const std::string path = dir.File("printer.prn");
   ScopedEnv env("TEV_LPT1", path);
-  SendAndClose(PortName::kPrinterDevice,
+  SendAndClose(PortId::kPrinterDevice,
                "\x1b"
                "E\r\n");
-  SendAndClose(PortName::kLpt1, "\x0c\r\n");
+  SendAndClose(PortId::kLpt1, "\x0c\r\n");
   EXPECT_EQ(testing::ReadFileBytes(path),
             "\x1b"
             "E\r\n\x0c\r\n");
@@ -130,7 +130,7 @@ TEST(HostPorts, RegularFileIsCreatedThenAppendedTo) {
 TEST(HostPorts, PathThatCannotBeCreatedIs68WithTheReason) {
   TempDir dir;
   ScopedEnv env("TEV_LPT2", dir.File("missing/printer.prn"));
-  EXPECT_EQ(HostOpenCode(PortName::kLpt2), kErrorDeviceUnavailable);
+  EXPECT_EQ(HostOpenCode(PortId::kLpt2), kErrorDeviceUnavailable);
   EXPECT_EQ(HostNote(), "tev: " + dir.File("missing/printer.prn") +
                             ": No such file or directory");
 }
@@ -143,7 +143,7 @@ TEST(HostPorts, FileWithoutWritePermissionIs68) {
   ASSERT_EQ(chmod(path.c_str(), 0400), 0);
   ScopedEnv env("TEV_LPT1", path);
   // Only a device gets advice on who may write to it.
-  EXPECT_EQ(OpenAsOtherUser(PortName::kLpt1),
+  EXPECT_EQ(OpenAsOtherUser(PortId::kLpt1),
             "68 tev: " + path + ": Permission denied");
 }
 
@@ -169,24 +169,24 @@ TEST(HostPorts, PermissionNoteNamesAGroupOnlyWhenJoiningItHelps) {
       "a udev rule with GROUP=\"dialout\", MODE=\"0660\" gives it to the "
       "group dialout (then usermod -aG dialout USER, and log in again)";
   const struct {
-    PortName port;
+    PortId port;
     gid_t group;
     mode_t mode;
     std::string fix;
   } cases[] = {
-      {PortName::kLpt1, lp, 0660, join_lp},
-      {PortName::kPrinterDevice, lp, 0620, join_lp},
+      {PortId::kLpt1, lp, 0660, join_lp},
+      {PortId::kPrinterDevice, lp, 0620, join_lp},
       // The group may not write, or is root's: joining it is no fix.
-      {PortName::kLpt1, lp, 0640, "owned by root:lp, mode 0640; " + udev_lp},
-      {PortName::kLpt1, 0, 0600, "owned by root:root, mode 0600; " + udev_lp},
-      {PortName::kLpt2, 0, 0660, "owned by root:root, mode 0660; " + udev_lp},
-      {PortName::kCom1, 0, 0600,
+      {PortId::kLpt1, lp, 0640, "owned by root:lp, mode 0640; " + udev_lp},
+      {PortId::kLpt1, 0, 0600, "owned by root:root, mode 0600; " + udev_lp},
+      {PortId::kLpt2, 0, 0660, "owned by root:root, mode 0660; " + udev_lp},
+      {PortId::kCom1, 0, 0600,
        "owned by root:root, mode 0600; " + udev_dialout},
-      {PortName::kCom2, dialout, 0660,
+      {PortId::kCom2, dialout, 0660,
        "the user must be in the group dialout that owns the device (usermod "
        "-aG dialout USER, then log in again)"},
       // A group without a name is given by its number.
-      {PortName::kLpt3, 4242, 0660,
+      {PortId::kLpt3, 4242, 0660,
        "the user must be in the group 4242 that owns the device (usermod -aG "
        "4242 USER, then log in again)"},
   };
@@ -217,7 +217,7 @@ TEST(HostPorts, DeviceKnownToBeNoTerminalIsRefusedBeforeItIsOpened) {
   ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 5)), 0);
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
   ScopedEnv env("TEV_COM1", path);
-  EXPECT_EQ(OpenAsOtherUser(PortName::kCom1),
+  EXPECT_EQ(OpenAsOtherUser(PortId::kCom1),
             "68 tev: " + path +
                 ": is a device that is neither a printer nor a terminal");
 }
@@ -228,7 +228,7 @@ TEST(HostPorts, DeviceKnownToBeNoTerminalIsRefusedBeforeItIsOpened) {
 TEST(HostPorts, MissingDevicePathIs68AndIsNotCreated) {
   const std::string path = "/dev/tev-missing-" + std::to_string(getpid());
   ScopedEnv env("TEV_LPT1", path);
-  const int code = HostOpenCode(PortName::kPrinterDevice);
+  const int code = HostOpenCode(PortId::kPrinterDevice);
   const bool made = access(path.c_str(), F_OK) == 0;
   if (made) unlink(path.c_str());
   EXPECT_FALSE(made);
@@ -245,7 +245,7 @@ TEST(HostPorts, NewFileUnderDevShmIsMade) {
   ScopedEnv env("TEV_LPT1", path);
   TakeHostNote();
   const int code = RaisedCode([] {
-    SendAndClose(PortName::kPrinterDevice,
+    SendAndClose(PortId::kPrinterDevice,
                  "\x1b"
                  "E\r\n");
   });
@@ -260,7 +260,7 @@ TEST(HostPorts, NewFileUnderDevShmIsMade) {
 TEST(HostPorts, MissingDefaultDeviceIs68AndNamesTheVariable) {
   if (access("/dev/lp2", F_OK) == 0) GTEST_SKIP() << "/dev/lp2 exists";
   ScopedEnv env("TEV_LPT3", std::nullopt);
-  EXPECT_EQ(HostOpenCode(PortName::kLpt3), kErrorDeviceUnavailable);
+  EXPECT_EQ(HostOpenCode(PortId::kLpt3), kErrorDeviceUnavailable);
   EXPECT_EQ(HostNote(),
             "tev: /dev/lp2: No such file or directory; set TEV_LPT3 to the "
             "printer's device, a file, socket://HOST[:PORT] or "
@@ -278,7 +278,7 @@ TEST(HostPorts, FifoWithReaderGetsEveryByteInOrder) {
   std::string bytes;
   for (int i = 0; i < 300000; ++i) bytes += static_cast<char>(i * 7 % 251);
   FifoReader reader(path);
-  SendAndClose(PortName::kLpt1, bytes);
+  SendAndClose(PortId::kLpt1, bytes);
   EXPECT_EQ(reader.Bytes(), bytes);
 }
 
@@ -287,7 +287,7 @@ TEST(HostPorts, FifoWithoutReaderIs68AtOnce) {
   const std::string path = dir.File("fifo");
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   ScopedEnv env("TEV_LPT1", path);
-  EXPECT_EQ(HostOpenCode(PortName::kPrinterDevice), kErrorDeviceUnavailable);
+  EXPECT_EQ(HostOpenCode(PortId::kPrinterDevice), kErrorDeviceUnavailable);
   EXPECT_EQ(HostNote(), "tev: " + path +
                             ": No such device or address; no program is "
                             "reading it");
@@ -297,12 +297,12 @@ TEST(HostPorts, FifoWithoutReaderIs68AtOnce) {
 // follows the name the port was opened under.
 TEST(HostPorts, RefusedWriteIs57OnThePrinterDevice68OnLptN) {
   const struct {
-    PortName port;
+    PortId port;
     int code;
   } cases[] = {
-      {PortName::kPrinterDevice, kErrorDeviceIo},
-      {PortName::kLpt1, kErrorDeviceUnavailable},
-      {PortName::kCom1, kErrorDeviceIo},
+      {PortId::kPrinterDevice, kErrorDeviceIo},
+      {PortId::kLpt1, kErrorDeviceUnavailable},
+      {PortId::kCom1, kErrorDeviceIo},
   };
   TempDir dir;
   for (const auto& c : cases) {
@@ -349,7 +349,7 @@ TEST(HostPorts, ReaderThatTakesNothingIsATimeout) {
   ScopedPortTimeouts restore;
   PortTimeouts().stall_ms = 200;
   FifoReader reader(path, /*read=*/false);
-  std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortName::kLpt2);
+  std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortId::kLpt2);
   TakeHostNote();
   EXPECT_EQ(RaisedCode([&] { device->Write(std::string(1 << 20, 'x')); }),
             kErrorDeviceTimeout);
@@ -373,14 +373,14 @@ TEST(HostPorts, PortHeldByAnotherProgramIs24AfterTheStallTimeout) {
     ASSERT_TRUE(other);
     ASSERT_EQ(flock(other.get(), LOCK_EX), 0);
     ScopedEnv env("TEV_LPT1", path);
-    EXPECT_EQ(HostOpenCode(PortName::kPrinterDevice), kErrorDeviceTimeout);
+    EXPECT_EQ(HostOpenCode(PortId::kPrinterDevice), kErrorDeviceTimeout);
     EXPECT_EQ(HostNote(), "tev: " + path +
                               ": another program holds the port (waited 200 "
                               "ms)");
     // Released, the port is there for the next run, which holds it in turn.
     other.Reset();
     std::unique_ptr<PortDevice> device =
-        HostPortOpener().Open(PortName::kPrinterDevice);
+        HostPortOpener().Open(PortId::kPrinterDevice);
     UniqueFd next(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     EXPECT_NE(flock(next.get(), LOCK_EX | LOCK_NB), 0);
     device->Close();
@@ -408,7 +408,7 @@ TEST(HostPorts, WaitForAHeldPortEndsWithTheAlarmSignalBlocked) {
     sigemptyset(&alarm);
     sigaddset(&alarm, SIGALRM);
     sigprocmask(SIG_BLOCK, &alarm, nullptr);
-    const int code = HostOpenCode(PortName::kPrinterDevice);
+    const int code = HostOpenCode(PortId::kPrinterDevice);
     sigset_t after;
     sigprocmask(SIG_BLOCK, nullptr, &after);
     _exit(code != kErrorDeviceTimeout         ? 1
@@ -445,7 +445,7 @@ TEST(HostPorts, DeviceThatAnotherProgramHasOpenIs24AfterTheStallTimeout) {
   ScopedEnv env("TEV_COM1", terminal.slave_path());
   ScopedPortTimeouts restore;
   PortTimeouts().stall_ms = 200;
-  EXPECT_EQ(OpenAsOtherUser(PortName::kCom1),
+  EXPECT_EQ(OpenAsOtherUser(PortId::kCom1),
             "24 tev: " + terminal.slave_path() +
                 ": another program holds the port (waited 200 ms)");
 }

@@ -73,7 +73,7 @@ TEST(IppLocation, ParsesSchemeHostPortAndPath) {
 
 TEST(IppPort, MalformedAddressIs68AtTheOpening) {
   ScopedEnv env("TEV_LPT1", "ipp://printer");
-  EXPECT_EQ(testing::HostOpenCode(PortName::kPrinterDevice),
+  EXPECT_EQ(testing::HostOpenCode(PortId::kPrinterDevice),
             kErrorDeviceUnavailable);
   EXPECT_EQ(HostNote(),
             "tev: ipp://printer: not an IPP printer address; write it as "
@@ -87,7 +87,7 @@ TEST(IppPort, TheHelperLivesInLibexecBesideTheProgramsDirectory) {
 }
 
 // Writes the job through an opened port and closes it; the code raised.
-int SendJob(PortName port, std::string_view bytes) {
+int SendJob(PortId port, std::string_view bytes) {
   TakeHostNote();
   return RaisedCode([&] {
     std::unique_ptr<PortDevice> device = HostPortOpener().Open(port);
@@ -104,7 +104,7 @@ TEST(IppPort, PrinterThatNeverTakesTheConnectionIs24AtTheConnectBound) {
       "ipp://127.0.0.1:" + std::to_string(printer.port()) + "/ipp/print";
   ScopedEnv env("TEV_COM2", uri);
   const long long started = MonotonicMs();
-  EXPECT_EQ(SendJob(PortName::kCom2,
+  EXPECT_EQ(SendJob(PortId::kCom2,
                     "\x1b"
                     "E\r"),
             kErrorDeviceTimeout);
@@ -121,7 +121,7 @@ TEST(IppPort, ASecurePortThatGetsNoTlsAnswerIs24) {
       "ipps://127.0.0.1:" + std::to_string(printer.port()) + "/ipp/print";
   ScopedEnv env("TEV_LPT2", uri);
   const long long started = MonotonicMs();
-  EXPECT_EQ(SendJob(PortName::kLpt2, "\x0c\r\n"), kErrorDeviceTimeout);
+  EXPECT_EQ(SendJob(PortId::kLpt2, "\x0c\r\n"), kErrorDeviceTimeout);
   EXPECT_LT(MonotonicMs() - started, 5000);
   EXPECT_EQ(HostNote(), "tev: " + uri + ": no answer within 300 ms");
 }
@@ -141,7 +141,7 @@ TEST(IppPort, TheTlsBoundHoldsWhenTevRunsWithTheAlarmBlocked) {
   const std::string uri =
       "ipps://127.0.0.1:" + std::to_string(printer.port()) + "/ipp/print";
   ScopedEnv env("TEV_LPT2", uri);
-  const int code = SendJob(PortName::kLpt2, "\x0c\r\n");
+  const int code = SendJob(PortId::kLpt2, "\x0c\r\n");
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   EXPECT_EQ(code, kErrorDeviceTimeout);
   EXPECT_EQ(HostNote(), "tev: " + uri + ": no answer within 300 ms");
@@ -161,7 +161,7 @@ TEST(IppPort, AHungHelperIsKilledAtItsBoundAnd24) {
   ScopedIppHelper fake(helper);
   ScopedEnv env("TEV_LPT1", "ipp://127.0.0.1/ipp/print");
   const long long started = MonotonicMs();
-  EXPECT_EQ(SendJob(PortName::kPrinterDevice,
+  EXPECT_EQ(SendJob(PortId::kPrinterDevice,
                     "\x1b"
                     "E\r\n"),
             kErrorDeviceTimeout);
@@ -189,7 +189,7 @@ TEST(IppPort, HelperGetsTheBytesAndTheAddressAsArguments) {
   ScopedIppHelper fake(helper);
   ScopedEnv env("TEV_LPT3", "ipp://[::1]:8631/ipp/print");
   ScopedEnv cups_server("CUPS_SERVER", "elsewhere.example");
-  EXPECT_EQ(SendJob(PortName::kLpt3, "\x1b(s2Q\b\r\n\r\n"), 0) << HostNote();
+  EXPECT_EQ(SendJob(PortId::kLpt3, "\x1b(s2Q\b\r\n\r\n"), 0) << HostNote();
   EXPECT_EQ(testing::ReadFileBytes(dir.File("job")), "\x1b(s2Q\b\r\n\r\n");
   EXPECT_EQ(testing::ReadFileBytes(dir.File("args")),
             "10000\n10000\n60000\nipp://[::1]:8631/ipp/print\n");
@@ -201,20 +201,20 @@ TEST(IppPort, HelperGetsTheBytesAndTheAddressAsArguments) {
 TEST(IppPort, HelperAnswersBecomeTheChannelsCodes) {
   const struct {
     std::string answer;
-    PortName port;
+    PortId port;
     int code;
   } cases[] = {
-      {"completed\tjob 1 completed", PortName::kPrinterDevice, 0},
-      {"paper\tjob 2 aborted", PortName::kCom1, kErrorOutOfPaper},
-      {"stopped\tjob 3 aborted", PortName::kLpt1, kErrorDeviceTimeout},
-      {"fault\tjob 4 aborted", PortName::kLpt1, kErrorDeviceFault},
-      {"refused\tjob 5 canceled", PortName::kPrinterDevice, kErrorDeviceIo},
-      {"refused\tjob 6 canceled", PortName::kLpt2, kErrorDeviceUnavailable},
-      {"refused\tjob 7 canceled", PortName::kCom3, kErrorDeviceIo},
-      {"unavailable\tConnection refused", PortName::kCom1,
+      {"completed\tjob 1 completed", PortId::kPrinterDevice, 0},
+      {"paper\tjob 2 aborted", PortId::kCom1, kErrorOutOfPaper},
+      {"stopped\tjob 3 aborted", PortId::kLpt1, kErrorDeviceTimeout},
+      {"fault\tjob 4 aborted", PortId::kLpt1, kErrorDeviceFault},
+      {"refused\tjob 5 canceled", PortId::kPrinterDevice, kErrorDeviceIo},
+      {"refused\tjob 6 canceled", PortId::kLpt2, kErrorDeviceUnavailable},
+      {"refused\tjob 7 canceled", PortId::kCom3, kErrorDeviceIo},
+      {"unavailable\tConnection refused", PortId::kCom1,
        kErrorDeviceUnavailable},
-      {"timeout\tno answer within 10 s", PortName::kLpt3, kErrorDeviceTimeout},
-      {"nonsense\t", PortName::kLpt1, kErrorDeviceUnavailable},
+      {"timeout\tno answer within 10 s", PortId::kLpt3, kErrorDeviceTimeout},
+      {"nonsense\t", PortId::kLpt1, kErrorDeviceUnavailable},
   };
   TempDir dir;
   const std::string helper = dir.File("tev-ipp");

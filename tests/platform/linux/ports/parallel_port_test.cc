@@ -48,7 +48,7 @@ struct FifoPrinter {
   TempDir dir;
   std::string path = dir.File("lp0");
   FifoPrinter() { mkfifo(path.c_str(), 0600); }
-  std::unique_ptr<PortDevice> Open(PortName port = PortName::kPrinterDevice) {
+  std::unique_ptr<PortDevice> Open(PortId port = PortId::kPrinterDevice) {
     return OpenParallelDevice(
         UniqueFd(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)), port,
         path);
@@ -222,24 +222,24 @@ ControlScript EioThenGone() {
 
 TEST(ParallelPort, RefusedWriteIsJudgedByTheStatus) {
   struct Case {
-    PortName port;
+    PortId port;
     ControlScript status;
     int code;
     std::string note;
   } cases[] = {
-      {PortName::kLpt1, Steps({{kPaperOut}}), kErrorOutOfPaper, "out of paper"},
-      {PortName::kPrinterDevice, Steps({{kOffLine}}), kErrorDeviceTimeout,
+      {PortId::kLpt1, Steps({{kPaperOut}}), kErrorOutOfPaper, "out of paper"},
+      {PortId::kPrinterDevice, Steps({{kOffLine}}), kErrorDeviceTimeout,
        "off line"},
-      {PortName::kPrinterDevice, Steps({{kReady}}), kErrorDeviceIo,
+      {PortId::kPrinterDevice, Steps({{kReady}}), kErrorDeviceIo,
        "No space left on device"},
-      {PortName::kLpt2, Steps({{kReady}}), kErrorDeviceUnavailable,
+      {PortId::kLpt2, Steps({{kReady}}), kErrorDeviceUnavailable,
        "No space left on device"},
-      {PortName::kPrinterDevice, Fails(EIO), kErrorDeviceIo,
+      {PortId::kPrinterDevice, Fails(EIO), kErrorDeviceIo,
        "No space left on device"},
       // The device has gone, whatever the write said.
-      {PortName::kPrinterDevice, Fails(ENODEV), kErrorDeviceUnavailable,
+      {PortId::kPrinterDevice, Fails(ENODEV), kErrorDeviceUnavailable,
        "No such device"},
-      {PortName::kPrinterDevice, EioThenGone(), kErrorDeviceUnavailable,
+      {PortId::kPrinterDevice, EioThenGone(), kErrorDeviceUnavailable,
        "No such device"},
   };
   for (const Case& c : cases) {
@@ -294,10 +294,10 @@ TEST(ParallelPort, WriteToADeviceThatHasGoneIs68) {
       }
       std::unique_ptr<PortDevice> device =
           c.printer_driver
-              ? OpenParallelDevice(std::move(fd), PortName::kPrinterDevice,
+              ? OpenParallelDevice(std::move(fd), PortId::kPrinterDevice,
                                    "/dev/null")
               : std::make_unique<FdPortDevice>(
-                    std::move(fd), PortName::kPrinterDevice, "/dev/null");
+                    std::move(fd), PortId::kPrinterDevice, "/dev/null");
       TakeHostNote();
       const int code = RaisedCode([&] {
         device->Write(
@@ -316,7 +316,7 @@ TEST(ParallelPort, WriteToADeviceThatHasGoneIs68) {
   std::unique_ptr<PortDevice> device = OpenParallelDevice(
       UniqueFd(open(terminal.slave_path().c_str(),
                     O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)),
-      PortName::kPrinterDevice, terminal.slave_path());
+      PortId::kPrinterDevice, terminal.slave_path());
   terminal.CloseMaster();
   TakeHostNote();
   EXPECT_EQ(RaisedCode([&] {

@@ -26,8 +26,8 @@ using testing::ScopedEnv;
 using testing::ScopedPortTimeouts;
 
 TEST(SerialPort, EveryComPortGetsTheLineSettingsAndExactBytes) {
-  for (PortName port :
-       {PortName::kCom1, PortName::kCom2, PortName::kCom3, PortName::kCom4}) {
+  for (PortId port :
+       {PortId::kCom1, PortId::kCom2, PortId::kCom3, PortId::kCom4}) {
     SCOPED_TRACE(std::string(PortNameText(port)));
     PseudoTerminal terminal;
     ScopedEnv env(std::string(PortVariable(port)), terminal.slave_path());
@@ -65,7 +65,7 @@ TEST(SerialPort, OneTerminalOpenedByRunAfterRunBehavesAsTheFirstTime) {
     TakeHostNote();
     std::unique_ptr<PortDevice> device;
     ASSERT_EQ(
-        RaisedCode([&] { device = HostPortOpener().Open(PortName::kCom1); }), 0)
+        RaisedCode([&] { device = HostPortOpener().Open(PortId::kCom1); }), 0)
         << HostNote();
     device->Write("\x1b(s2Q\r");
     device->Close();
@@ -79,13 +79,13 @@ TEST(SerialPort, LineWithModemLinesThatKeepsItsOwnFrameIs68) {
   // printer that expects 7E1, so it is refused rather than taken.
   PseudoTerminal terminal;
   ScopedEnv env("TEV_COM1", terminal.slave_path());
-  HostPortOpener().Open(PortName::kCom1)->Close();
+  HostPortOpener().Open(PortId::kCom1)->Close();
   FakeDeviceControls controls;
   controls.modem_lines = [](int) {
     return ControlReading{TIOCM_DSR | TIOCM_CTS, 0};
   };
   TakeHostNote();
-  EXPECT_EQ(RaisedCode([] { HostPortOpener().Open(PortName::kCom1); }),
+  EXPECT_EQ(RaisedCode([] { HostPortOpener().Open(PortId::kCom1); }),
             kErrorDeviceUnavailable);
   EXPECT_EQ(HostNote(), "tev: " + terminal.slave_path() +
                             ": Invalid argument; the line cannot be set to 7 "
@@ -115,7 +115,7 @@ TEST(SerialPort, LineIs300BaudEvenParity7DataBits1StopBit) {
 TEST(SerialPort, LineThatGoesAwayIs57) {
   PseudoTerminal terminal;
   ScopedEnv env("TEV_COM2", terminal.slave_path());
-  std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortName::kCom2);
+  std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortId::kCom2);
   device->Write(
       "\x1b"
       "E\r");
@@ -137,7 +137,7 @@ TEST(SerialPort, LineThatTakesNothingIsATimeout) {
   ScopedEnv env("TEV_COM1", terminal.slave_path());
   ScopedPortTimeouts restore;
   PortTimeouts().stall_ms = 200;
-  std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortName::kCom1);
+  std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortId::kCom1);
   // Nobody reads the master side, so the line fills up and stops.
   EXPECT_EQ(RaisedCode([&] { device->Write(std::string(1 << 20, 'x')); }),
             kErrorDeviceTimeout);
@@ -153,7 +153,7 @@ TEST(SerialPort, TerminalOnAnLptPortIsWrittenAsItIs) {
   ASSERT_EQ(tcgetattr(slave, &before), 0);
   ScopedEnv env("TEV_LPT2", terminal.slave_path());
   terminal.MakeOutputRaw();
-  std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortName::kLpt2);
+  std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortId::kLpt2);
   termios after;
   ASSERT_EQ(tcgetattr(slave, &after), 0);
   close(slave);
@@ -209,7 +209,7 @@ TEST(SerialPort, HandshakeLinesDecideWhenEachByteGoes) {
     TakeHostNote();
     std::unique_ptr<PortDevice> device;
     EXPECT_EQ(
-        RaisedCode([&] { device = HostPortOpener().Open(PortName::kCom1); }),
+        RaisedCode([&] { device = HostPortOpener().Open(PortId::kCom1); }),
         c.open_code);
     EXPECT_EQ(controls.raised_lines, std::vector<int>{TIOCM_DTR | TIOCM_RTS});
     if (device) {
@@ -244,7 +244,7 @@ TEST(SerialPort, ClosingSendsWhatIsQueuedFirst) {
       if (!closing) return ControlReading{0, 0};
       return ControlReading{queue_sticks ? 3 : left--, 0};
     };
-    std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortName::kCom2);
+    std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortId::kCom2);
     device->Write(
         "\x1b"
         "E\r");

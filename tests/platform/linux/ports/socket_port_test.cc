@@ -78,7 +78,7 @@ TEST(SocketPort, EveryByteArrivesAndClosingWaitsForThePrinter) {
     }
     ScopedEnv env("TEV_LPT2", printer->Location());
     const std::string bytes = Pattern(200000);
-    std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortName::kLpt2);
+    std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortId::kLpt2);
     device->Write(bytes.substr(0, 7));
     device->Write(bytes.substr(7));
     device->Close();
@@ -90,7 +90,7 @@ TEST(SocketPort, HostNameIsResolved) {
   LoopbackPrinter printer(Behaviour::kReadAll);
   ScopedEnv env("TEV_COM1",
                 "socket://localhost:" + std::to_string(printer.port()));
-  std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortName::kCom1);
+  std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortId::kCom1);
   device->Write(
       "\x1b"
       "E\r");
@@ -105,7 +105,7 @@ TEST(SocketPort, SlowReaderStillGetsEveryByte) {
   ScopedEnv env("TEV_LPT1", printer.Location());
   const std::string bytes = Pattern(3 << 20);
   std::unique_ptr<PortDevice> device =
-      HostPortOpener().Open(PortName::kPrinterDevice);
+      HostPortOpener().Open(PortId::kPrinterDevice);
   device->Write(bytes);
   device->Close();
   EXPECT_EQ(printer.Bytes(), bytes);
@@ -115,13 +115,13 @@ TEST(SocketPort, RefusedConnectionIs68) {
   const std::string location =
       "socket://127.0.0.1:" + std::to_string(LoopbackPrinter::ClosedPort());
   ScopedEnv env("TEV_LPT1", location);
-  EXPECT_EQ(HostOpenCode(PortName::kLpt1), kErrorDeviceUnavailable);
+  EXPECT_EQ(HostOpenCode(PortId::kLpt1), kErrorDeviceUnavailable);
   EXPECT_EQ(HostNote(), "tev: " + location + ": Connection refused");
 }
 
 TEST(SocketPort, MalformedLocationIs68) {
   ScopedEnv env("TEV_LPT3", "socket://printer:port");
-  EXPECT_EQ(HostOpenCode(PortName::kLpt3), kErrorDeviceUnavailable);
+  EXPECT_EQ(HostOpenCode(PortId::kLpt3), kErrorDeviceUnavailable);
   EXPECT_EQ(HostNote(),
             "tev: socket://printer:port: not a network printer address; "
             "write it as socket://HOST or socket://HOST:PORT");
@@ -132,19 +132,19 @@ TEST(SocketPort, PrinterThatNeverAnswersIsATimeout) {
   ScopedEnv env("TEV_LPT1", printer.Location());
   ScopedPortTimeouts restore;
   PortTimeouts().connect_ms = 300;
-  EXPECT_EQ(HostOpenCode(PortName::kPrinterDevice), kErrorDeviceTimeout);
+  EXPECT_EQ(HostOpenCode(PortId::kPrinterDevice), kErrorDeviceTimeout);
   EXPECT_EQ(HostNote(),
             "tev: " + printer.Location() + ": no answer within 300 ms");
 }
 
 TEST(SocketPort, ResetMidRunIs57OnThePrinterDevice68OnLptN) {
   const struct {
-    PortName port;
+    PortId port;
     int code;
   } cases[] = {
-      {PortName::kPrinterDevice, kErrorDeviceIo},
-      {PortName::kLpt1, kErrorDeviceUnavailable},
-      {PortName::kCom3, kErrorDeviceIo},
+      {PortId::kPrinterDevice, kErrorDeviceIo},
+      {PortId::kLpt1, kErrorDeviceUnavailable},
+      {PortId::kCom3, kErrorDeviceIo},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(PortNameText(c.port)));
@@ -175,7 +175,7 @@ TEST(SocketPort, PrinterThatNeverClosesItsSideIsATimeout) {
   ScopedEnv env("TEV_LPT2", printer.Location());
   ScopedPortTimeouts restore;
   PortTimeouts().close_wait_ms = 300;
-  std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortName::kLpt2);
+  std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortId::kLpt2);
   device->Write("\x0c\r\n");
   EXPECT_EQ(RaisedCode([&] { device->Close(); }), kErrorDeviceTimeout);
   EXPECT_EQ(printer.Bytes(), "\x0c\r\n");
@@ -190,7 +190,7 @@ TEST(SocketPort, ListenerThatNeverAcceptsIsATimeoutAtTheClose) {
   ScopedPortTimeouts restore;
   PortTimeouts().close_wait_ms = 300;
   std::unique_ptr<PortDevice> device =
-      HostPortOpener().Open(PortName::kPrinterDevice);
+      HostPortOpener().Open(PortId::kPrinterDevice);
   device->Write(
       "\x1b"
       "E\r\n");
