@@ -113,6 +113,39 @@ TEST(TevPorts, PseudoTerminalAsCom1GetsCrLineEndsAt300Baud) {
   EXPECT_FALSE(line.c_oflag & OPOST);
 }
 
+// A terminal behind an LPT name gets the channel's bytes unchanged, and
+// keeps its speed; tev leaves its output processing off.
+TEST(TevPorts, PseudoTerminalAsLptGetsTheChannelsBytes) {
+  const struct {
+    std::vector<std::string> args;
+    std::string variable;
+    std::string bytes;
+  } cases[] = {
+      {{"/RESET"},
+       "TEV_LPT1",
+       "\x1b"
+       "E\r\n"},
+      {{"/PORT:LPT2", "/CPI:10"}, "TEV_LPT2", "\x1b(s10H\b\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variable);
+    PseudoTerminal terminal;
+    int slave = open(terminal.slave_path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    termios before;
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    ProcessResult run = RunProcess(
+        "tev", c.args, PortOptions({{c.variable, terminal.slave_path()}}));
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(terminal.ReadUntil(c.bytes, 2000), c.bytes);
+    termios after;
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    close(slave);
+    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+    EXPECT_EQ(after.c_oflag, before.c_oflag & ~OPOST);
+  }
+}
+
 TEST(TevPorts, OnePseudoTerminalTakesRunAfterRun) {
   // A serial printer bridged through a long-lived pseudo-terminal.
   PseudoTerminal terminal;

@@ -230,8 +230,10 @@ class HostPorts : public PortOpener {
     if (IsPrinterDevice(info)) {
       return OpenParallelDevice(std::move(fd), port, target.location);
     }
-    if (S_ISCHR(info.st_mode) && IsSerial(port) && terminal) {
-      return OpenSerialDevice(std::move(fd), port, target.location);
+    if (terminal) {
+      return IsSerial(port)
+                 ? OpenSerialDevice(std::move(fd), port, target.location)
+                 : OpenRawTerminal(std::move(fd), port, target.location);
     }
     return std::make_unique<FdPortDevice>(std::move(fd), port, target.location);
   }

@@ -147,6 +147,21 @@ void SetSerialLine(termios& line) {
   cfsetospeed(&line, B300);
 }
 
+std::unique_ptr<PortDevice> OpenRawTerminal(UniqueFd fd, PortId port,
+                                            std::string path) {
+  termios line;
+  if (tcgetattr(fd.get(), &line) != 0) {
+    RaiseHostErrno(kErrorDeviceUnavailable, path, errno);
+  }
+  if (line.c_oflag & OPOST) {
+    line.c_oflag &= ~OPOST;
+    if (tcsetattr(fd.get(), TCSANOW, &line) != 0) {
+      RaiseHostErrno(kErrorDeviceUnavailable, path, errno);
+    }
+  }
+  return std::make_unique<FdPortDevice>(std::move(fd), port, std::move(path));
+}
+
 std::unique_ptr<PortDevice> OpenSerialDevice(UniqueFd fd, PortId port,
                                              std::string path) {
   auto device =

@@ -22,6 +22,12 @@ void SetSerialLine(termios& line);
 std::unique_ptr<PortDevice> OpenSerialDevice(UniqueFd fd, PortId port,
                                              std::string path);
 
+// Takes an open terminal device as a port that passes its bytes unchanged
+// (a terminal behind an LPT name): output processing is turned off, every
+// other setting stays as it was.
+std::unique_ptr<PortDevice> OpenRawTerminal(UniqueFd fd, PortId port,
+                                            std::string path);
+
 }  // namespace tev
 
 #endif  // TEV_PLATFORM_LINUX_PORTS_SERIAL_PORT_H_
