@@ -6,7 +6,8 @@
 // CASES holds one case a line: the name, then TAB-separated KEY=VALUE
 // fields: before (a shell command run first), env (space-separated
 // NAME=VALUE), args (space-separated), mark (a device whose output the host
-// reads: a marker naming the case goes there first), and for the USB
+// reads: a marker naming the case goes there first), watch (a serial line
+// whose settings are reported before and after the run), and for the USB
 // printer: status (its status lines from the start), take (bytes it reads
 // before it stops reading), after (ms between stopping and the event), then
 // (the status set at that event), unplug (the event unplugs the printer),
@@ -212,6 +213,19 @@ void RunCase(const Case& c, const std::string& udc_file) {
     WriteMarker(mark, marker);
   }
 
+  // A line tev must leave alone, read from a descriptor of its own.
+  int watch_fd = -1;
+  if (c.Has("watch")) {
+    watch_fd = open(c.Get("watch").c_str(),
+                    O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    Frame before;
+    if (watch_fd < 0 || !ReadFrame(watch_fd, before)) {
+      Report(c, "error", "cannot watch " + c.Get("watch"));
+    } else {
+      Report(c, "watch_before", FrameText(before));
+    }
+  }
+
   const bool usb = c.Has("status");
   int gadget_fd = -1;
   if (usb) {
@@ -328,6 +342,12 @@ void RunCase(const Case& c, const std::string& udc_file) {
     Frame after;
     if (ReadFrame(serial_fd, after)) Report(c, "frame_after", FrameText(after));
     close(serial_fd);
+  }
+
+  if (watch_fd >= 0) {
+    Frame after;
+    if (ReadFrame(watch_fd, after)) Report(c, "watch_after", FrameText(after));
+    close(watch_fd);
   }
 
   int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)

@@ -53,10 +53,11 @@ constexpr const char* kModules[] = {
 
 struct DeviceCase {
   const char* name;
-  const char* env;      // the port variables, as a user sets them
-  const char* args;     // tev's switches
-  const char* mark;     // the device whose host file holds the bytes
-  const char* printer;  // the USB printer's script (vm_guest's fields)
+  const char* env;   // the port variables, as a user sets them
+  const char* args;  // tev's switches
+  const char* mark;  // the device whose host file holds the bytes
+  // More of vm_guest's fields: the USB printer's script, a line to watch.
+  const char* printer;
   int exit;
   const char* bytes;  // what reached the device, in hex
   // For the stalled runs, the bound on the time from the moment the
@@ -138,6 +139,9 @@ const std::vector<DeviceCase>& Cases() {
       {"com_c", kCom, "/PORT:COM1 /CPI:20", "/dev/ttyS1", "", 0, kBytesCCom},
       {"com2_default", "", "/PORT:COM2 /RESET", "/dev/ttyS1", "", 0,
        "1b 45 0d"},
+      // The guest's console is ttyS0: refused, and left as it was.
+      {"com_console", "TEV_COM1=/dev/ttyS0", "/PORT:COM1 /RESET", "",
+       "watch=/dev/ttyS0", 68, ""},
       // The USB printer, ready and reading.
       {"usb_a", kUsb, kSwitchesA, "", "status=" READY, 0, kBytesA},
       {"usb_b", kUsb, kSwitchesB, "", "status=" READY, 0, kBytesB},
@@ -541,6 +545,17 @@ TEST_F(VmTest, SerialFrameAsTevSetsIt) {
   EXPECT_EQ(result["frame"], "baud=300 bits=7 parity=even stop=1 dtr=1 rts=1");
   EXPECT_EQ(result["frame_after"],
             "baud=300 bits=7 parity=even stop=1 dtr=1 rts=1");
+}
+
+TEST_F(VmTest, SystemConsoleIsRefusedAndLeftAsItWas) {
+  auto& result = TheMachine().results["com_console"];
+  EXPECT_NE(result["output"].find(
+                "tev: /dev/ttyS0: is the system console, not a printer"),
+            std::string::npos)
+      << result["output"];
+  ASSERT_FALSE(result["watch_before"].empty());
+  EXPECT_EQ(result["watch_after"], result["watch_before"]);
+  EXPECT_EQ(result["watch_after"].find("baud=300"), std::string::npos);
 }
 
 class DeviceCaseTest : public VmTest,

@@ -76,6 +76,37 @@ std::string OpenFailureFix(const PortTarget& target, PortId port, int err) {
   }
 }
 
+// The entry of the kernel's device list for a character device.
+std::string CharDeviceEntry(const struct stat& info) {
+  return SysfsRoot() + "/dev/char/" + std::to_string(major(info.st_rdev)) +
+         ":" + std::to_string(minor(info.st_rdev));
+}
+
+// The last part of what the symbolic link at `link` points to, or empty.
+std::string LastLinkPart(const std::string& link) {
+  char target[PATH_MAX];
+  const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+  if (length <= 0) return {};
+  const std::string_view text(target, static_cast<std::size_t>(length));
+  const std::size_t slash = text.rfind('/');
+  return std::string(
+      text.substr(slash == std::string_view::npos ? 0 : slash + 1));
+}
+
+// A short file of the kernel's, or empty when it cannot be read.
+std::string ReadSmallFile(const std::string& path) {
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  char buffer[512];
+  std::string text;
+  while (fd) {
+    const ssize_t got = read(fd.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
 // The kernel's null device (1:3) and full device (1:7): a printer that takes
 // every byte and one that refuses every byte, for trying a run.
 bool IsNullOrFullDevice(const struct stat& info) {
@@ -89,16 +120,34 @@ bool IsNullOrFullDevice(const struct stat& info) {
 // closing), so such a device is refused before it is opened. Devices the
 // list does not name (pseudo-terminals among them) are told apart once open.
 bool KnownNotATerminal(const struct stat& info) {
-  const std::string link = "/sys/dev/char/" +
-                           std::to_string(major(info.st_rdev)) + ":" +
-                           std::to_string(minor(info.st_rdev)) + "/subsystem";
-  char target[PATH_MAX];
-  const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
-  if (length <= 0) return false;
-  const std::string_view subsystem(target, static_cast<std::size_t>(length));
-  const std::size_t slash = subsystem.rfind('/');
-  return subsystem.substr(slash == std::string_view::npos ? 0 : slash + 1) !=
-         "tty";
+  const std::string subsystem =
+      LastLinkPart(CharDeviceEntry(info) + "/subsystem");
+  return !subsystem.empty() && subsystem != "tty";
+}
+
+// The kernel's name of a character device ("ttyS0"), or empty when the
+// device list does not name it.
+std::string KernelDeviceName(const struct stat& info) {
+  return LastLinkPart(CharDeviceEntry(info));
+}
+
+// Whether a character device is a console of the system: the kernel's
+// console device itself, or one of the terminals the kernel writes its
+// messages to and a login may run on. Such a terminal is never another
+// program's line to reset, so it is refused before its settings change.
+bool IsSystemConsole(const struct stat& info) {
+  const std::string name = KernelDeviceName(info);
+  if (name.empty()) return false;
+  if (name == "console") return true;
+  const std::string active =
+      ReadSmallFile(SysfsRoot() + "/class/tty/console/active");
+  std::string_view rest = active;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find_first_of(" \n"), rest.size());
+    if (rest.substr(0, end) == name) return true;
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return false;
 }
 
 // Why a port's path is refused, or empty when it may be a printer: a
@@ -116,6 +165,7 @@ std::string_view RefusedKind(const struct stat& info,
   if (S_ISDIR(info.st_mode)) return "is a directory, not a printer";
   if (!S_ISCHR(info.st_mode)) return "is neither a file nor a device";
   if (IsPrinterDevice(info) || IsNullOrFullDevice(info)) return {};
+  if (IsSystemConsole(info)) return "is the system console, not a printer";
   if (terminal ? *terminal : !KnownNotATerminal(info)) return {};
   return "is a device that is neither a printer nor a terminal";
 }
@@ -244,6 +294,11 @@ class HostPorts : public PortOpener {
 HostPortTimeouts& PortTimeouts() {
   static HostPortTimeouts timeouts;
   return timeouts;
+}
+
+std::string& SysfsRoot() {
+  static std::string root = "/sys";
+  return root;
 }
 
 PortOpener& HostPortOpener() {

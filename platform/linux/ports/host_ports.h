@@ -3,6 +3,8 @@
 #ifndef TEV_PLATFORM_LINUX_PORTS_HOST_PORTS_H_
 #define TEV_PLATFORM_LINUX_PORTS_HOST_PORTS_H_
 
+#include <string>
+
 #include "platform/linux/host_layer.h"
 #include "platform/ports/ports.h"
 
@@ -41,6 +43,10 @@ struct HostPortTimeouts {
 
 // The timeouts in use; tests shorten them.
 HostPortTimeouts& PortTimeouts();
+
+// Where the kernel's sysfs is mounted, /sys; tests point it at a tree of
+// their own.
+std::string& SysfsRoot();
 
 // The opener behind Ports() when no test installed another.
 PortOpener& HostPortOpener();

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <string>
@@ -220,6 +221,83 @@ TEST(HostPorts, DeviceKnownToBeNoTerminalIsRefusedBeforeItIsOpened) {
   EXPECT_EQ(OpenAsOtherUser(PortId::kCom1),
             "68 tev: " + path +
                 ": is a device that is neither a printer nor a terminal");
+}
+
+// Points the port layer at a sysfs tree of the test's own for its lifetime.
+class ScopedSysfs {
+ public:
+  ScopedSysfs() : saved_(SysfsRoot()) { SysfsRoot() = dir_.path(); }
+  ~ScopedSysfs() { SysfsRoot() = saved_; }
+  ScopedSysfs(const ScopedSysfs&) = delete;
+  ScopedSysfs& operator=(const ScopedSysfs&) = delete;
+  // Lists the device at `path` in the kernel's device list as `name`.
+  void NameDevice(const std::string& path, const std::string& name) {
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    for (const char* dir : {"/dev", "/dev/char", "/devices", "/class",
+                            "/class/tty", "/class/tty/console"}) {
+      mkdir((dir_.path() + dir).c_str(), 0755);
+    }
+    ASSERT_EQ(mkdir(dir_.File("devices/" + name).c_str(), 0755), 0);
+    ASSERT_EQ(symlink("../../class/tty",
+                      dir_.File("devices/" + name + "/subsystem").c_str()),
+              0);
+    const std::string entry =
+        dir_.File("dev/char/" + std::to_string(major(info.st_rdev)) + ":" +
+                  std::to_string(minor(info.st_rdev)));
+    ASSERT_EQ(symlink(("../../devices/" + name).c_str(), entry.c_str()), 0);
+  }
+  void SetActiveConsoles(const std::string& text) {
+    testing::WriteFileBytes(dir_.File("class/tty/console/active"), text);
+  }
+
+ private:
+  TempDir dir_;
+  std::string saved_;
+};
+
+// A terminal that is a console of the system (here a pseudo-terminal the
+// test's device list names ttyS0) is refused before any of its settings
+// change, under a COM name as under an LPT name.
+TEST(HostPorts, SystemConsoleIsRefusedAndLeftAsItWas) {
+  const struct {
+    PortId port;
+    std::string name;
+    std::string active;
+    int code;
+  } cases[] = {
+      {PortId::kCom1, "ttyS0", "tty0 ttyS0\n", kErrorDeviceUnavailable},
+      {PortId::kLpt2, "ttyS0", "ttyS0\n", kErrorDeviceUnavailable},
+      {PortId::kCom2, "console", "tty0\n", kErrorDeviceUnavailable},
+      {PortId::kCom1, "ttyS0", "tty0\n", 0},
+      {PortId::kCom1, "ttyS1", "ttyS10\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(PortNameText(c.port)) + " " + c.name + " " +
+                 c.active);
+    testing::PseudoTerminal terminal;
+    ScopedSysfs sysfs;
+    sysfs.NameDevice(terminal.slave_path(), c.name);
+    sysfs.SetActiveConsoles(c.active);
+    UniqueFd slave(
+        open(terminal.slave_path().c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    termios before;
+    ASSERT_EQ(tcgetattr(slave.get(), &before), 0);
+    ScopedEnv env(std::string(PortVariable(c.port)), terminal.slave_path());
+    EXPECT_EQ(HostOpenCode(c.port), c.code);
+    termios after;
+    ASSERT_EQ(tcgetattr(slave.get(), &after), 0);
+    if (c.code == 0) {
+      EXPECT_EQ(HostNote(), "");
+      continue;
+    }
+    EXPECT_EQ(HostNote(), "tev: " + terminal.slave_path() +
+                              ": is the system console, not a printer");
+    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+  }
 }
 
 // A set device path that names nothing is a printer unplugged, a driver not
