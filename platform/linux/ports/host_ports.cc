@@ -20,6 +20,7 @@
 
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/linux/ports/file_port.h"
 #include "platform/linux/ports/host_device.h"
 #include "platform/linux/ports/ipp_port.h"
 #include "platform/linux/ports/parallel_port.h"
@@ -279,6 +280,11 @@ class HostPorts : public PortOpener {
     HoldPort(fd.get(), target.location);
     if (IsPrinterDevice(info)) {
       return OpenParallelDevice(std::move(fd), port, target.location);
+    }
+    // Its length is read once the port is held: a run before may have been
+    // appending until then.
+    if (S_ISREG(info.st_mode)) {
+      return OpenFileDevice(std::move(fd), port, target.location);
     }
     if (terminal) {
       return IsSerial(port)

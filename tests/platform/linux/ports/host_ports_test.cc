@@ -13,13 +13,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/linux/ports/host_device.h"
 #include "platform/linux/ports/parallel_port.h"
 #include "platform/linux/ports/port_table.h"
+#include "tests/support/child_run.h"
 #include "tests/support/fifo_reader.h"
 #include "tests/support/port_testing.h"
 #include "tests/support/pseudo_terminal.h"
@@ -126,6 +129,53 @@ TEST(HostPorts, RegularFileIsCreatedThenAppendedTo) {
   struct stat info;
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_TRUE(S_ISREG(info.st_mode));
+}
+
+// A file on a nearly full file system (a tmpfs of one page, in a mount
+// namespace of the child's own) takes part of a run's bytes, then no more:
+// the failed run leaves the file as it found it, at the length it had, for
+// the next run's bytes to follow.
+TEST(HostPorts, FailedWriteLeavesTheFileAsTheRunFoundIt) {
+  const struct {
+    const char* name;
+    std::size_t old_bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"the first line half written",
+       4094,
+       {"\x1b"
+        "E\r\n"}},
+      {"the second line half written",
+       4090,
+       {"\x1b"
+        "E\r\n",
+        "\x0c\r\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string result = testing::RunInChild([&] {
+      if (!testing::MountSmallTmpfs(dir.path(), 4096)) {
+        return std::string("no tmpfs: ") + std::strerror(errno);
+      }
+      const std::string path = dir.File("printer.prn");
+      const std::string old(c.old_bytes, 'o');
+      testing::WriteFileBytes(path, old);
+      ScopedEnv env("TEV_LPT1", path);
+      TakeHostNote();
+      const int code = RaisedCode([&] {
+        std::unique_ptr<PortDevice> device =
+            HostPortOpener().Open(PortId::kPrinterDevice);
+        for (const std::string& line : c.lines) device->Write(line);
+        device->Close();
+      });
+      const std::string now = testing::ReadFileBytes(path);
+      return std::to_string(code) + " " + HostNote() + "; " +
+             (now == old ? "as it was" : std::to_string(now.size()) + " bytes");
+    });
+    EXPECT_EQ(result, "57 tev: " + dir.File("printer.prn") +
+                          ": No space left on device; as it was");
+  }
 }
 
 TEST(HostPorts, PathThatCannotBeCreatedIs68WithTheReason) {
