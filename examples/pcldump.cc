@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -64,24 +65,31 @@ int main(int argc, char** argv) {
   const char* shown = from_input ? "standard input" : name.c_str();
 
   tev::PclDumpWriter writer(WriteAll);
-  tev::PclDecoder decoder(writer);
-  std::unique_ptr<char[]> buffer(new char[kReadBuffer]);
-  while (true) {
-    ssize_t n = read(fd, buffer.get(), kReadBuffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      // The lines of the bytes read so far go out before the message.
-      int error = errno;
-      writer.Flush();
-      std::fprintf(stderr, "pcldump: %s: %s\n", shown, std::strerror(error));
-      return 1;
+  try {
+    tev::PclDecoder decoder(writer);
+    std::unique_ptr<char[]> buffer(new char[kReadBuffer]);
+    while (true) {
+      ssize_t n = read(fd, buffer.get(), kReadBuffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        // The lines of the bytes read so far go out before the message.
+        int error = errno;
+        writer.Flush();
+        std::fprintf(stderr, "pcldump: %s: %s\n", shown, std::strerror(error));
+        return 1;
+      }
+      if (n == 0) break;
+      decoder.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
+      if (writer.failed()) return OutputFailure(writer.error());
     }
-    if (n == 0) break;
-    decoder.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
-    if (writer.failed()) return OutputFailure(writer.error());
+    if (!from_input) close(fd);
+    decoder.Finish();
+  } catch (const std::bad_alloc&) {
+    // A failure like any other: the lines made so far, then the message.
+    writer.Flush();
+    std::fprintf(stderr, "pcldump: %s: out of memory\n", shown);
+    return 1;
   }
-  if (!from_input) close(fd);
-  decoder.Finish();
   if (!writer.Flush()) return OutputFailure(writer.error());
   return 0;
 }

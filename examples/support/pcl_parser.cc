@@ -573,8 +573,9 @@ class PclDecoder::Impl {
     meaning_ += " - ";
     meaning_ += data->text;
     meaning_ += ", ";
-    meaning_ += CountText(value);
-    meaning_ += " bytes";
+    const std::string_view count_text = CountText(value);
+    meaning_ += count_text;
+    meaning_ += count_text == "1" ? " byte" : " bytes";
     if (!held) {
       Emit(unit, end, PclKind::kCommand, meaning_);
       ConsumeTo(end);

@@ -211,6 +211,10 @@ TEST(PclParser, ShowsTheBytesThatADataCommandCountsAsData) {
       (std::vector<std::string>{"ESC &p2X - transparent data, 2 bytes", "data",
                                 "ESC &pX - transparent data, 0 "
                                 "bytes"}));
+  EXPECT_EQ(
+      Meanings("\x1b*b1W\x01\x1b*b01W\x02"),
+      (std::vector<std::string>{"ESC *b1W - raster data, 1 byte", "data",
+                                "ESC *b01W - raster data, 1 byte", "data"}));
   EXPECT_EQ(Meanings("\x1b(s0W\x1b)s-3WAB"),
             (std::vector<std::string>{"ESC (s0W - character data, 0 bytes",
                                       "ESC )s-3W - font header, 0 bytes",
@@ -407,7 +411,7 @@ TEST(PclParser, StreamsDataLongerThanItHoldsWithTheEndNotesOnItsLastLine) {
        "0000000E  38 39 61 62 63 64 65 66  data\n"
        "00000016  67                       data\n"
        "00000017  31 58                    ESC &p1X - transparent data, 1 "
-       "bytes (truncated: 0 present)\n"},
+       "byte (truncated: 0 present)\n"},
       // A value longer than the limit ends its escape.
       {"\x1b(s12345H",
        "00000000  1B 28 73 31 32 33 34     ESC (s1234 (incomplete)\n"
