@@ -86,6 +86,24 @@ bool DeniesAccess(int error) {
          error == ETXTBSY;
 }
 
+// The file access's code and note for a DOS name that did not resolve.
+[[noreturn]] void RaiseResolveFailure(std::string_view dos_name,
+                                      std::uint16_t dos_error) {
+  const std::string name(dos_name);
+  switch (dos_error) {
+    case dos::kDosFileNotFound:
+      RaiseHostFailure(kErrorFileNotFound, name + ": no such file");
+    case dos::kDosAccessDenied:
+      RaiseHostFailure(kErrorPathFileAccess,
+                       name + ": " + std::strerror(EACCES));
+    case dos::kDosTooManyOpenFiles:
+      RaiseHostFailure(kErrorTooManyFiles, name + ": " + std::strerror(EMFILE));
+    default:
+      RaiseHostFailure(kErrorPathNotFound,
+                       name + ": no such directory or drive");
+  }
+}
+
 class BinaryFile : public OpenFile {
  public:
   BinaryFile(std::uint16_t handle, std::string host_path)
@@ -262,13 +280,7 @@ void OpenBinaryFile(std::string_view dos_name, int file_number, BinaryOpen mode,
                                          ? dos::FinalComponent::kMayBeNew
                                          : dos::FinalComponent::kMustExist);
   if (!resolved.ok()) {
-    const int code = resolved.error() == dos::kDosFileNotFound
-                         ? kErrorFileNotFound
-                         : kErrorPathNotFound;
-    RaiseHostFailure(
-        code, std::string(dos_name) + ": " +
-                  (code == kErrorFileNotFound ? "no such file"
-                                              : "no such directory or drive"));
+    RaiseResolveFailure(dos_name, resolved.error());
   }
   const std::string& host_path = resolved->path;
   int error = 0;

@@ -226,6 +226,8 @@ DosResult<std::string> MatchComponent(int dir_fd, std::string_view name) {
   }
   std::string exact(name);
   if (Exists(dir_fd, exact)) return exact;
+  // A directory the user may not search: nothing in it can be named.
+  if (errno == EACCES) return Result::Failure(kDosAccessDenied);
   if (auto found = LookUpName(dir_fd, name)) return *found;
   if (HasSecondPoint(name)) return Result::Failure(kDosPathNotFound);
   const std::string cut = CutToShortForm(name);
@@ -272,10 +274,16 @@ DosResult<Location> WalkDirectories(Location start,
   for (std::size_t i = 0; i < count; ++i) {
     DosResult<std::string> host =
         MatchComponent(start.directory->fd(), names[i]);
-    if (!host.ok()) return Result::Failure(kDosPathNotFound);
+    if (!host.ok()) {
+      return Result::Failure(host.error() == kDosAccessDenied
+                                 ? kDosAccessDenied
+                                 : kDosPathNotFound);
+    }
     HostDirectoryRef next =
         Adopt(openat(start.directory->fd(), host->c_str(), kDirectoryFlags));
-    if (next == nullptr) return Result::Failure(kDosPathNotFound);
+    if (next == nullptr) {
+      return Result::Failure(DosErrorOfHost(errno, kDosPathNotFound));
+    }
     start.parts.push_back(std::move(host.value()));
     start.directory = std::move(next);
   }
@@ -463,19 +471,23 @@ DosStatus ChangeDirectory(std::string_view dos_path) {
   DosResult<Resolved> target =
       ResolveComponents(dos_path, FinalComponent::kMustExist);
   if (!target.ok()) {
-    return {target.error() == kDosInvalidDrive ? kDosInvalidDrive
-                                               : kDosPathNotFound};
+    const std::uint16_t error = target.error();
+    const bool kept = error == kDosInvalidDrive || error == kDosAccessDenied ||
+                      error == kDosTooManyOpenFiles;
+    return {kept ? error : kDosPathNotFound};
   }
   Location location = std::move(target->parent);
   if (target->name != ".") {
     location.directory = Adopt(openat(location.directory->fd(),
                                       target->name.c_str(), kDirectoryFlags));
-    if (location.directory == nullptr) return {kDosPathNotFound};
+    if (location.directory == nullptr) {
+      return {DosErrorOfHost(errno, kDosPathNotFound)};
+    }
     location.parts.push_back(target->name);
   }
   DosResult<int> drive = DriveOfPath(dos_path);
   if (*drive == CurrentDrive() && fchdir(location.directory->fd()) != 0) {
-    return {kDosPathNotFound};
+    return {DosErrorOfHost(errno, kDosPathNotFound)};
   }
   Drives().c_directory = std::move(location);
   return {};

@@ -28,7 +28,8 @@
 // handler converts.
 //
 // Results carry the DOS error code of a failure (2 file not found, 3 path
-// not found, 0Fh invalid drive); they are turned into carry and AX only by
+// not found, 4 no descriptor left, 5 a directory that may not be searched,
+// 0Fh invalid drive); they are turned into carry and AX only by
 // the INT 21h handlers. The model itself is single-threaded process state,
 // like DOS's own.
 #ifndef TEV_PLATFORM_LINUX_DOS_DRIVE_MODEL_H_
@@ -110,7 +111,8 @@ DosResult<std::string> CurrentHostDirectory(int drive);
 // Makes `dos_path` (resolved as below, drive allowed) the current directory
 // of its drive; when that is the current drive the process's working
 // directory follows it (chdir), so relative host paths agree with the drive
-// model. 3 when the path is not an existing directory (or cannot be entered),
+// model. 3 when the path is not an existing directory, 5 when it or a
+// directory on the way may not be entered, 4 when no descriptor is left,
 // 0Fh for a drive that does not exist. Nothing changes on failure.
 DosStatus ChangeDirectory(std::string_view dos_path);
 

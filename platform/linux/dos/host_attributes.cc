@@ -60,8 +60,9 @@ void HandleFileAttributes(RegistersLong& r) {
     struct stat st;
     if ((held->fd() >= 0 ? fstat(held->fd(), &st) : stat(host.c_str(), &st)) !=
         0) {
+      const int error = errno;
       held.reset();
-      Fail(r, kDosFileNotFound);
+      Fail(r, DosErrorOfHost(error, kDosFileNotFound));
       return;
     }
     // A lock that another program would not give up is no reason to refuse

@@ -2,6 +2,7 @@
 #ifndef TEV_PLATFORM_LINUX_DOS_HOST_DOS_H_
 #define TEV_PLATFORM_LINUX_DOS_HOST_DOS_H_
 
+#include <cerrno>
 #include <cstdint>
 
 #include "platform/dos/registers.h"
@@ -22,6 +23,16 @@ inline constexpr std::uint16_t kDosAccessDenied = 0x05;
 inline constexpr std::uint16_t kDosInvalidHandle = 0x06;
 inline constexpr std::uint16_t kDosInvalidDrive = 0x0F;
 inline constexpr std::uint16_t kDosNoMoreFiles = 0x12;
+
+// The DOS error for a host call that failed with `error`: 5 (access
+// denied) where the host refused access, as to a directory the user may
+// not enter or read; 4 (too many open files) where the process or the
+// system had no descriptor left; else `otherwise`.
+inline std::uint16_t DosErrorOfHost(int error, std::uint16_t otherwise) {
+  if (error == EACCES || error == EPERM) return kDosAccessDenied;
+  if (error == EMFILE || error == ENFILE) return kDosTooManyOpenFiles;
+  return otherwise;
+}
 
 // The code of the last call that failed, or 0 before any did; function
 // 59h answers it.

@@ -146,13 +146,15 @@ void HandleFindFirst(RegistersLong& r) {
   // Through the directory's descriptor: the search works at any depth.
   const int directory_fd =
       openat(split->directory->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  std::optional<FindSnapshot> snapshot;
-  if (directory_fd >= 0) {
-    snapshot = TakeSnapshot(directory_fd, split->host_directory == "/",
-                            split->final_name, mask);
+  if (directory_fd < 0) {
+    Fail(r, DosErrorOfHost(errno, kDosPathNotFound));
+    return;
   }
+  errno = 0;
+  std::optional<FindSnapshot> snapshot = TakeSnapshot(
+      directory_fd, split->host_directory == "/", split->final_name, mask);
   if (!snapshot) {
-    Fail(r, kDosPathNotFound);
+    Fail(r, DosErrorOfHost(errno, kDosPathNotFound));
     return;
   }
   FindDataView data(Memory(), TransferAddress());
