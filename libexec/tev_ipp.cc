@@ -33,6 +33,7 @@
 
 #include "platform/linux/ports/ipp_port.h"
 #include "platform/standard_files.h"
+#include "platform/terminal_text.h"
 
 namespace tev {
 namespace {
@@ -79,35 +80,9 @@ std::string Seconds(int ms) {
   return std::to_string(ms) + " ms";
 }
 
-// A printer's text made safe for a terminal: no control characters (C0,
-// DEL, and C1 in UTF-8), and not too long.
+// A printer's text made safe for a terminal, and not too long.
 std::string Clean(std::string_view text) {
-  std::string clean;
-  for (std::size_t i = 0; i < text.size() && clean.size() < kTextLimitBytes;
-       ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == 0xc2 && i + 1 < text.size() &&
-        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-        static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-      clean += '?';
-      ++i;
-    } else if (c < 0x20 || c == 0x7f) {
-      clean += '?';
-    } else {
-      clean += static_cast<char>(c);
-    }
-  }
-  // Not cut inside a UTF-8 sequence.
-  if (clean.size() >= kTextLimitBytes) {
-    while (!clean.empty() &&
-           (static_cast<unsigned char>(clean.back()) & 0xc0) == 0x80) {
-      clean.pop_back();
-    }
-    if (!clean.empty() && static_cast<unsigned char>(clean.back()) >= 0xc0) {
-      clean.pop_back();
-    }
-  }
-  return clean;
+  return TerminalText(text, kTextLimitBytes);
 }
 
 std::string Text(ipp_t* response, const char* name) {
