@@ -14,7 +14,8 @@ constexpr std::size_t kCurrentDirBytes = 64;
 // default drive) for an empty text or anything below A.
 std::uint8_t DriveNumberFromOne(const std::string& drive) {
   if (drive.empty()) return 0;
-  const int number = static_cast<unsigned char>(UpperAscii(drive[0])) - 64;
+  const int number =
+      static_cast<unsigned char>(UpperAscii(drive[0])) - ('A' - 1);
   return static_cast<std::uint8_t>(number < 0 ? 0 : number);
 }
 
@@ -24,12 +25,13 @@ std::string GetCurrentDrive() {
   dos::Registers r;
   r.ax = 0x1900;
   dos::CallInterrupt(dos::kDosInterrupt, r, r);
-  return std::string{static_cast<char>(dos::Low(r.ax) + 65), ':'};
+  return std::string{static_cast<char>(dos::Low(r.ax) + 'A'), ':'};
 }
 
 void SelectDrive(const std::string& drive) {
-  int number =
-      drive.empty() ? 0 : static_cast<unsigned char>(UpperAscii(drive[0])) - 65;
+  int number = drive.empty()
+                   ? 0
+                   : static_cast<unsigned char>(UpperAscii(drive[0])) - 'A';
   if (number < 0) number = 0;
   dos::Registers r;
   r.ax = 0x0E00;
@@ -40,7 +42,7 @@ void SelectDrive(const std::string& drive) {
 std::string GetCurrentDir(const std::string& drive) {
   std::string d = drive.empty() ? GetCurrentDrive() : drive;
   d = UpperAscii(d);
-  const int number = static_cast<unsigned char>(d[0]) - 64;
+  const int number = static_cast<unsigned char>(d[0]) - ('A' - 1);
 
   dos::ScratchBlock buffer(std::string(kCurrentDirBytes, ' '));
   dos::RegistersLong r;

@@ -62,15 +62,9 @@ HostDirectoryRef OpenComponents(const HostComponents& parts) {
 }
 
 struct DriveState {
-  bool ready = false;
   int current = kDriveC;
   Location c_directory;
 };
-
-DriveState& State() {
-  static DriveState state;
-  return state;
-}
 
 HostComponents SplitHostPath(std::string_view path) {
   HostComponents parts;
@@ -99,13 +93,13 @@ Location HostWorkingDirectory() {
   return {std::move(parts), std::move(here)};
 }
 
+// The drives as a program starts with them: C: current, in the host's
+// working directory.
+DriveState StartingDrives() { return {kDriveC, HostWorkingDirectory()}; }
+
+// The layer's drive state, made on first use.
 DriveState& Drives() {
-  DriveState& state = State();
-  if (!state.ready) {
-    state.ready = true;
-    state.current = kDriveC;
-    state.c_directory = HostWorkingDirectory();
-  }
+  static DriveState state = StartingDrives();
   return state;
 }
 
@@ -248,7 +242,7 @@ struct ParsedPath {
 DosResult<ParsedPath> ParseDosPath(std::string_view dos_path) {
   ParsedPath parsed;
   DosResult<int> drive = DriveOfPath(dos_path);
-  if (!drive.ok()) return DosResult<ParsedPath>::Failure(drive.error());
+  if (!drive.ok()) return drive.failure();
   parsed.drive = *drive;
   if (dos_path.size() >= 2 && dos_path[1] == ':') dos_path.remove_prefix(2);
   parsed.from_root = !dos_path.empty() && IsSeparator(dos_path.front());
@@ -325,9 +319,9 @@ DosResult<TextualPath> ResolveAsText(std::string_view dos_path) {
   using Result = DosResult<TextualPath>;
   if (dos_path.empty()) return Result::Failure(kDosPathNotFound);
   DosResult<ParsedPath> parsed = ParseDosPath(dos_path);
-  if (!parsed.ok()) return Result::Failure(parsed.error());
+  if (!parsed.ok()) return parsed.failure();
   DosResult<Location> start = StartOf(*parsed);
-  if (!start.ok()) return Result::Failure(start.error());
+  if (!start.ok()) return start.failure();
   TextualPath path;
   path.drive = parsed->drive;
   path.start = std::move(start.value());
@@ -368,17 +362,17 @@ DosResult<Resolved> ResolveComponents(std::string_view dos_path,
                                       FinalComponent final_component) {
   using Result = DosResult<Resolved>;
   DosResult<TextualPath> path = ResolveAsText(dos_path);
-  if (!path.ok()) return Result::Failure(path.error());
+  if (!path.ok()) return path.failure();
   const auto& names = path->names;
   if (path->names_directory) {
     DosResult<Location> directory =
         WalkDirectories(std::move(path->start), names, names.size());
-    if (!directory.ok()) return Result::Failure(directory.error());
+    if (!directory.ok()) return directory.failure();
     return Resolved{std::move(directory.value()), "."};
   }
   DosResult<Location> parent =
       WalkDirectories(std::move(path->start), names, names.size() - 1);
-  if (!parent.ok()) return Result::Failure(parent.error());
+  if (!parent.ok()) return parent.failure();
   const std::string& last = names.back();
   if (HasWildcard(last)) return Result::Failure(kDosPathNotFound);
   DosResult<std::string> host = MatchComponent(parent->directory->fd(), last);
@@ -387,7 +381,7 @@ DosResult<Resolved> ResolveComponents(std::string_view dos_path,
   }
   if (host.error() != kDosFileNotFound ||
       final_component == FinalComponent::kMustExist) {
-    return Result::Failure(host.error());
+    return host.failure();
   }
   return Resolved{std::move(parent.value()), last};
 }
@@ -496,7 +490,7 @@ DosStatus ChangeDirectory(std::string_view dos_path) {
 DosResult<HostPath> ResolveHostPath(std::string_view dos_path,
                                     FinalComponent final_component) {
   DosResult<Resolved> resolved = ResolveComponents(dos_path, final_component);
-  if (!resolved.ok()) return DosResult<HostPath>::Failure(resolved.error());
+  if (!resolved.ok()) return resolved.failure();
   HostPath host;
   host.path = PathOf(*resolved);
   host.directory = resolved->parent.directory;
@@ -507,21 +501,21 @@ DosResult<HostPath> ResolveHostPath(std::string_view dos_path,
 DosResult<std::string> ResolvePath(std::string_view dos_path,
                                    FinalComponent final_component) {
   DosResult<Resolved> resolved = ResolveComponents(dos_path, final_component);
-  if (!resolved.ok()) return DosResult<std::string>::Failure(resolved.error());
+  if (!resolved.ok()) return resolved.failure();
   return PathOf(*resolved);
 }
 
 DosResult<SplitDosPath> ResolveDirectoryOf(std::string_view dos_path) {
   using Result = DosResult<SplitDosPath>;
   DosResult<TextualPath> path = ResolveAsText(dos_path);
-  if (!path.ok()) return Result::Failure(path.error());
+  if (!path.ok()) return path.failure();
   const auto& names = path->names;
   SplitDosPath split;
   split.drive = path->drive;
   const bool search_by_name = !path->names_directory;
   DosResult<Location> directory = WalkDirectories(
       std::move(path->start), names, names.size() - (search_by_name ? 1 : 0));
-  if (!directory.ok()) return Result::Failure(directory.error());
+  if (!directory.ok()) return directory.failure();
   Location& found = directory.value();
   // A path that ends with "." or ".." searches for the entry it names, by
   // its short name in its directory (the root is no entry: nothing found).
@@ -558,9 +552,6 @@ DosResult<std::string> LoadDosPath(FarPointer text) {
   return path;
 }
 
-void ResetDrives() {
-  State().ready = false;
-  Drives();
-}
+void ResetDrives() { Drives() = StartingDrives(); }
 
 }  // namespace tev::dos

@@ -54,31 +54,36 @@ inline constexpr int kDriveC = 2;
 // DOS's default LASTDRIVE); of these only C: exists.
 inline constexpr int kLogicalDrives = 5;
 
+// A DOS error code in place of a value. A result of any type converts
+// from it, so a failure is passed on as it is: return other.failure().
+struct DosFailure {
+  std::uint16_t code;
+};
+
 // A value, or the DOS error code that stands in its place.
 template <typename T>
 class DosResult {
  public:
-  DosResult(T value) : state_(std::move(value)) {}  // NOLINT: implicit
+  DosResult(T value) : state_(std::move(value)) {}    // NOLINT: implicit
+  DosResult(DosFailure failure) : state_(failure) {}  // NOLINT: implicit
   static DosResult Failure(std::uint16_t dos_error) {
-    return DosResult(ErrorCode{dos_error});
+    return DosFailure{dos_error};
   }
 
   bool ok() const { return std::holds_alternative<T>(state_); }
   // 0 when ok.
   std::uint16_t error() const {
-    return ok() ? 0 : std::get<ErrorCode>(state_).code;
+    return ok() ? 0 : std::get<DosFailure>(state_).code;
   }
+  // The failure of a result that is not ok.
+  DosFailure failure() const { return std::get<DosFailure>(state_); }
   const T& value() const { return std::get<T>(state_); }
   T& value() { return std::get<T>(state_); }
   const T& operator*() const { return value(); }
   const T* operator->() const { return &value(); }
 
  private:
-  struct ErrorCode {
-    std::uint16_t code;
-  };
-  explicit DosResult(ErrorCode error) : state_(error) {}
-  std::variant<T, ErrorCode> state_;
+  std::variant<T, DosFailure> state_;
 };
 
 // Success, or a DOS error code.
