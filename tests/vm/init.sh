@@ -46,6 +46,27 @@ dmesg | grep -E 'parport0|lp0|usblp|ttyS1|g_printer|printer' |
   while read -r line; do say "dmesg $line"; done
 
 /bin/vm_guest /cases "$gadget/UDC"
+
+# A listing on a kernel without getxattrat: dosdir reads each stored DOS
+# attribute value through its directory's descriptor in /proc/self/fd. On
+# ext2 over a loop device, as tmpfs keeps no user attributes before 6.6.
+truncate -s 2M /tmp/ext2.img
+mke2fs -F /tmp/ext2.img >/dev/null 2>/tmp/mke2fs.err ||
+  say "error mke2fs $(cat /tmp/mke2fs.err)"
+if mount -o loop /tmp/ext2.img /mnt 2>/tmp/mount.err; then
+  echo x >/mnt/kept.txt
+  echo x >/mnt/plain.txt
+  (cd /mnt && /bin/dosattrib -A KEPT.TXT >/dev/null) ||
+    say "error dosattrib -A KEPT.TXT"
+  (cd /mnt && /bin/dosdir '*.TXT' >/tmp/listing)
+  echo "@@ listing exit $?"
+  while read -r name size day time attributes; do
+    echo "@@ listing $name $attributes"
+  done </tmp/listing
+  umount /mnt
+else
+  say "error mount $(cat /tmp/mount.err) $(dmesg | tail -n 3)"
+fi
 say "done"
 sync
 reboot -f

@@ -41,8 +41,11 @@ constexpr int kSkipped = 77;
 constexpr long long kMachineBoundMs = 480000;
 
 constexpr const char* kModules[] = {
-    "parport",  "parport_pc", "lp",           "usb-common",    "usbcore",
-    "udc-core", "dummy_hcd",  "libcomposite", "usb_f_printer", "usblp"};
+    "parport", "parport_pc", "lp", "usb-common", "usbcore", "udc-core",
+    "dummy_hcd", "libcomposite", "usb_f_printer", "usblp",
+    // an ext2 file system on a loop device, for stored DOS attributes (the
+    // ext4 driver, which wants crc32c even for ext2)
+    "loop", "crc32c_generic", "ext4"};
 
 // Status lines of the USB printer gadget, as GADGET_SET_PRINTER_STATUS
 // takes them: 08 not error, 10 selected, 20 paper empty.
@@ -403,7 +406,8 @@ int Boot(const std::string& work_dir) {
   fs::remove_all(work_dir);
   fs::create_directories(work_dir);
   Cpio cpio;
-  for (const char* dir : {"bin", "dev", "proc", "sys", "tmp", "modules"}) {
+  for (const char* dir :
+       {"bin", "dev", "proc", "sys", "tmp", "mnt", "modules"}) {
     cpio.Directory(dir);
   }
   cpio.CharDevice("dev/console", 5, 1);
@@ -411,6 +415,9 @@ int Boot(const std::string& work_dir) {
   cpio.File("bin/busybox", ReadFileBytes(host.busybox), 0755);
   cpio.File("bin/tev", ReadFileBytes(BuiltTool("tev")), 0755);
   cpio.File("bin/vm_guest", ReadFileBytes(BuiltTool("vm_guest")), 0755);
+  for (const char* tool : {"dosdir", "dosattrib"}) {
+    cpio.File(std::string("bin/") + tool, ReadFileBytes(BuiltTool(tool)), 0755);
+  }
   std::string order;
   for (const auto& path : modules) {
     std::string name = fs::path(path).stem().string();
@@ -556,6 +563,15 @@ TEST_F(VmTest, SystemConsoleIsRefusedAndLeftAsItWas) {
   ASSERT_FALSE(result["watch_before"].empty());
   EXPECT_EQ(result["watch_after"], result["watch_before"]);
   EXPECT_EQ(result["watch_after"].find("baud=300"), std::string::npos);
+}
+
+// The guest's kernel has no getxattrat: the listing reads the value that
+// dosattrib stored (archive cleared) the other way, and shows it.
+TEST_F(VmTest, ListingShowsStoredAttributesWithoutGetxattrat) {
+  auto& listing = TheMachine().results["listing"];
+  EXPECT_EQ(listing["exit"], "0");
+  EXPECT_EQ(listing["KEPT.TXT"], "00");
+  EXPECT_EQ(listing["PLAIN.TXT"], "20");
 }
 
 class DeviceCaseTest : public VmTest,
