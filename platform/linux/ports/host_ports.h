@@ -31,6 +31,14 @@ struct HostPortTimeouts {
   // A network printer that has not answered the connection in this time
   // raises 24.
   int connect_ms = 10000;
+  // How long a network printer's SNMP agent may take to report the
+  // printer's state before the first byte; a silent agent leaves the run
+  // as if there were none.
+  int snmp_ms = 1000;
+  // After a network printer has taken the job, how long tev follows its
+  // state while it reports printing or warming up, and how often.
+  int printer_follow_ms = 60000;
+  int printer_poll_ms = 500;
   // At closing, how long a network printer may take to close its side
   // after ours is shut down.
   int close_wait_ms = 10000;

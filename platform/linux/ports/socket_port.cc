@@ -1,79 +1,76 @@
 // Network printers over TCP.
 #include "platform/linux/ports/socket_port.h"
 
-#include <arpa/inet.h>
 #include <errno.h>
-#include <netdb.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/linux/ports/helper_channel.h"
 #include "platform/linux/ports/host_device.h"
 #include "platform/linux/ports/host_ports.h"
+#include "platform/linux/ports/net_helper.h"
+#include "platform/linux/ports/printer_state.h"
 
 namespace tev {
 namespace {
 
-struct Address {
-  sockaddr_storage storage{};
-  socklen_t size = 0;
+constexpr std::string_view kSnmpPackage = "libsnmp40";
+
+// A warning on standard error, once per condition and run.
+class Warnings {
+ public:
+  explicit Warnings(std::string where) : where_(std::move(where)) {}
+  void Show(const PrinterJudgement& judgement, std::string_view description) {
+    for (const std::string& warning : judgement.warnings) {
+      if (!shown_.insert(warning).second) continue;
+      Say(PrinterWarningNote(warning, description));
+    }
+  }
+  void Say(std::string_view text) const {
+    std::string note = HostFailureNote(where_, text) + "\n";
+    std::fwrite(note.data(), 1, note.size(), stderr);
+    std::fflush(stderr);
+  }
+
+ private:
+  std::string where_;
+  std::set<std::string> shown_;
 };
 
-// Numeric addresses are taken as they are; only names go to the resolver.
-std::vector<Address> Resolve(const SocketLocation& target,
-                             const std::string& where) {
-  Address address;
-  const auto port = static_cast<uint16_t>(std::stoi(target.port));
-  auto* v4 = reinterpret_cast<sockaddr_in*>(&address.storage);
-  auto* v6 = reinterpret_cast<sockaddr_in6*>(&address.storage);
-  if (inet_pton(AF_INET, target.host.c_str(), &v4->sin_addr) == 1) {
-    v4->sin_family = AF_INET;
-    v4->sin_port = htons(port);
-    address.size = sizeof *v4;
-    return {address};
+[[noreturn]] void RaiseStop(const PrinterJudgement& judgement,
+                            const PrinterState& state,
+                            const std::string& where) {
+  RaiseHostFailure(
+      judgement.code,
+      HostFailureNote(where, PrinterStopNote(judgement, state.description)));
+}
+
+void PauseMs(int ms) {
+  timespec pause = {ms / 1000, (ms % 1000) * 1000L * 1000L};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
   }
-  if (inet_pton(AF_INET6, target.host.c_str(), &v6->sin6_addr) == 1) {
-    v6->sin6_family = AF_INET6;
-    v6->sin6_port = htons(port);
-    address.size = sizeof *v6;
-    return {address};
-  }
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  int result =
-      getaddrinfo(target.host.c_str(), target.port.c_str(), &hints, &found);
-  if (result != 0) {
-    std::string reason =
-        result == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(result);
-    RaiseHostFailure(
-        kErrorDeviceUnavailable,
-        HostFailureNote(where, "cannot resolve the host: " + reason));
-  }
-  std::vector<Address> addresses;
-  for (addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
-    if (entry->ai_addrlen > sizeof address.storage) continue;
-    Address one;
-    std::memcpy(&one.storage, entry->ai_addr, entry->ai_addrlen);
-    one.size = entry->ai_addrlen;
-    addresses.push_back(one);
-  }
-  freeaddrinfo(found);
-  return addresses;
 }
 
 class SocketDevice : public FdPortDevice {
  public:
-  using FdPortDevice::FdPortDevice;
+  SocketDevice(UniqueFd fd, PortId port, std::string where, NetHelper helper,
+               std::optional<PrinterState> state, Warnings warnings)
+      : FdPortDevice(std::move(fd), port, std::move(where)),
+        helper_(std::move(helper)),
+        state_(std::move(state)),
+        warnings_(std::move(warnings)) {}
 
   // Shuts our side down and waits for the printer to close its own: only
   // then has it taken the whole job, so a run that ends well has delivered
@@ -99,7 +96,8 @@ class SocketDevice : public FdPortDevice {
       if (ready < 0 && errno == EINTR) continue;
       if (ready <= 0) break;
       char answer[512];
-      ssize_t got = recv(fd(), answer, sizeof answer, MSG_DONTWAIT);
+      ssize_t got;
+      got = recv(fd(), answer, sizeof answer, MSG_DONTWAIT);
       if (got == 0) {
         descriptor().Reset();
         return;
@@ -119,7 +117,82 @@ class SocketDevice : public FdPortDevice {
   ssize_t Put(const char* data, std::size_t size) override {
     return send(fd(), data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
   }
+
+ private:
+  // The printer has taken the job and closed; while it reports that it is
+  // printing or warming up, its state is read again, so that a fault
+  // that shows on the job's page ends the run with its code. A printer
+  // whose agent stops answering is left as it is.
+  void FollowPrinter() {
+    if (!state_) return;
+    const HostPortTimeouts& t = PortTimeouts();
+    const long long deadline = MonotonicMs() + t.printer_follow_ms;
+    for (;;) {
+      if (!SendHelperMessage(helper_.channel(), kNetAskState)) return;
+      std::optional<HelperMessage> answer =
+          ReceiveHelperMessage(helper_.channel(), kStateAnswerMs);
+      if (!answer || !answer->text.starts_with(kNetState) ||
+          answer->text.size() <= kNetState.size()) {
+        return;
+      }
+      std::optional<PrinterState> state =
+          DecodePrinterState(answer->text.substr(kNetState.size() + 1));
+      if (!state) return;
+      PrinterJudgement judgement = JudgePrinterState(*state);
+      if (judgement.code != 0) RaiseStop(judgement, *state, where());
+      warnings_.Show(judgement, state->description);
+      if (!PrinterBusy(*state)) return;
+      if (MonotonicMs() + t.printer_poll_ms >= deadline) {
+        warnings_.Say("the printer still reports printing after " +
+                      DurationText(t.printer_follow_ms) +
+                      "; its state is not followed further");
+        return;
+      }
+      PauseMs(t.printer_poll_ms);
+    }
+  }
+
+  // The helper waits a second for the agent; this leaves it room to say so.
+  static constexpr int kStateAnswerMs = 3000;
+
+  NetHelper helper_;
+  std::optional<PrinterState> state_;
+  Warnings warnings_;
 };
+
+[[noreturn]] void RaiseMissingHelper(const std::string& location,
+                                     const std::string& helper, int err) {
+  RaiseHostFailure(
+      kErrorDeviceUnavailable,
+      HostFailureNote(
+          location,
+          "cannot run the network helper " + helper + ": " + std::strerror(err),
+          "install tev's package again (the helper needs the "
+          "package " +
+              std::string(kSnmpPackage) + ")"));
+}
+
+// The option text after '?': community=NAME and snmp=off, joined by '&'.
+bool ParseOptions(std::string_view options, SocketLocation& result) {
+  while (true) {
+    std::string_view option = options.substr(0, options.find('&'));
+    if (option.starts_with("community=")) {
+      std::string_view name = option.substr(10);
+      if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
+            return c > 0x20 && c < 0x7f && c != '#';
+          })) {
+        return false;
+      }
+      result.community = std::string(name);
+    } else if (option == "snmp=off") {
+      result.snmp = false;
+    } else {
+      return false;
+    }
+    if (option.size() == options.size()) return true;
+    options.remove_prefix(option.size() + 1);
+  }
+}
 
 }  // namespace
 
@@ -165,8 +238,20 @@ std::optional<SocketLocation> ParseSocketLocation(std::string_view location) {
   constexpr std::string_view kScheme = "socket://";
   if (!location.starts_with(kScheme)) return std::nullopt;
   std::string_view rest = location.substr(kScheme.size());
+  std::string_view options;
+  if (std::size_t question = rest.find('?');
+      question != std::string_view::npos) {
+    options = rest.substr(question + 1);
+    rest = rest.substr(0, question);
+    if (options.empty()) return std::nullopt;
+  }
   if (rest.ends_with('/')) rest.remove_suffix(1);
-  return ParseHostAndPort(rest, kDefaultPrinterPort);
+  std::optional<SocketLocation> result =
+      ParseHostAndPort(rest, kDefaultPrinterPort);
+  if (result && !options.empty() && !ParseOptions(options, *result)) {
+    return std::nullopt;
+  }
+  return result;
 }
 
 std::unique_ptr<PortDevice> OpenSocketPort(PortId port,
@@ -178,52 +263,87 @@ std::unique_ptr<PortDevice> OpenSocketPort(PortId port,
         HostFailureNote(location, "not a network printer address",
                         "write it as socket://HOST or socket://HOST:PORT"));
   }
-  std::vector<Address> addresses = Resolve(*target, location);
-  const int connect_ms = PortTimeouts().connect_ms;
-  const long long deadline = MonotonicMs() + connect_ms;
-  int last_error = EHOSTUNREACH;
-  for (const Address& address : addresses) {
-    UniqueFd fd(socket(address.storage.ss_family,
-                       SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!fd) {
-      last_error = errno;
-      continue;
-    }
-    if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address.storage),
-                address.size) != 0) {
-      if (errno != EINPROGRESS) {
-        last_error = errno;
-        continue;
-      }
-      int ready = 0;
-      for (;;) {
-        long long left = deadline - MonotonicMs();
-        if (left <= 0) break;
-        pollfd wait = {fd.get(), POLLOUT, 0};
-        ready = poll(&wait, 1, static_cast<int>(left));
-        if (ready >= 0 || errno != EINTR) break;
-      }
-      if (ready <= 0) {
-        RaiseHostFailure(
-            kErrorDeviceTimeout,
-            HostFailureNote(location,
-                            "no answer within " + DurationText(connect_ms)));
-      }
-      int err = 0;
-      socklen_t size = sizeof err;
-      getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &size);
-      if (err != 0) {
-        last_error = err;
-        continue;
-      }
-    }
-    // Each line leaves as it is written, not when a later one fills a
-    // segment.
-    int on = 1;
-    setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return std::make_unique<SocketDevice>(std::move(fd), port, location);
+  std::string helper_path = NetHelperPath();
+  if (helper_path.empty()) {
+    RaiseHostFailure(kErrorDeviceUnavailable,
+                     HostFailureNote(location,
+                                     "cannot find the network helper: "
+                                     "/proc/self/exe does not name tev's own "
+                                     "program"));
   }
-  RaiseHostErrno(kErrorDeviceUnavailable, location, last_error);
+  if (access(helper_path.c_str(), X_OK) != 0) {
+    RaiseMissingHelper(location, helper_path, errno);
+  }
+  const HostPortTimeouts& t = PortTimeouts();
+  const int snmp_ms = target->snmp ? t.snmp_ms : 0;
+  int err = 0;
+  std::optional<NetHelper> helper = NetHelper::Start(
+      helper_path, t.connect_ms, snmp_ms, target->snmp ? target->community : "",
+      target->host, target->port, err);
+  if (!helper) RaiseMissingHelper(location, helper_path, err);
+
+  // Two answers come, in either order: the connection or why there is
+  // none, and the printer's state or word that there is none.
+  const int limit_ms = std::max(t.connect_ms, snmp_ms) + 2000;
+  const long long deadline = MonotonicMs() + limit_ms;
+  std::optional<HelperMessage> connection;
+  std::optional<PrinterState> state;
+  bool state_known = false;
+  while (!connection || !state_known) {
+    bool timed_out = false;
+    std::optional<HelperMessage> message = ReceiveHelperMessage(
+        helper->channel(),
+        static_cast<int>(std::max(0LL, deadline - MonotonicMs())), &timed_out);
+    if (!message && timed_out) {
+      RaiseHostFailure(kErrorDeviceTimeout,
+                       HostFailureNote(location,
+                                       "the network helper gave no answer "
+                                       "within " +
+                                           DurationText(limit_ms)));
+    }
+    if (!message) {
+      RaiseHostFailure(kErrorDeviceUnavailable,
+                       HostFailureNote(location, helper->EndText()));
+    }
+    std::string_view text = message->text;
+    std::string_view word = text.substr(0, text.find('\t'));
+    if (word == kNetState && text.size() > word.size()) {
+      state = DecodePrinterState(text.substr(word.size() + 1));
+      state_known = true;
+    } else if (word == kNetNoState) {
+      state_known = true;
+    } else if (word == kNetConnected || word == kNetUnavailable ||
+               word == kNetTimeout) {
+      connection = std::move(message);
+    }
+  }
+  Warnings warnings(location);
+  if (state) {
+    PrinterJudgement judgement = JudgePrinterState(*state);
+    if (judgement.code != 0) RaiseStop(judgement, *state, location);
+    warnings.Show(judgement, state->description);
+  }
+  std::string_view text = connection->text;
+  std::string_view word = text.substr(0, text.find('\t'));
+  std::string_view reason =
+      word.size() < text.size() ? text.substr(word.size() + 1) : "";
+  if (word == kNetTimeout) {
+    RaiseHostFailure(kErrorDeviceTimeout, HostFailureNote(location, reason));
+  }
+  if (word != kNetConnected || !connection->fd) {
+    RaiseHostFailure(kErrorDeviceUnavailable,
+                     HostFailureNote(location, reason));
+  }
+  UniqueFd fd = std::move(connection->fd);
+  int flags = fcntl(fd.get(), F_GETFL);
+  fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK);
+  // Each line leaves as it is written, not when a later one fills a
+  // segment.
+  int on = 1;
+  setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return std::make_unique<SocketDevice>(std::move(fd), port, location,
+                                        std::move(*helper), std::move(state),
+                                        std::move(warnings));
 }
 
 }  // namespace tev

@@ -1,0 +1,160 @@
+// Name resolution and staggered TCP connects for the network helper.
+#include "libexec/staggered_connect.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+
+namespace tev {
+namespace {
+
+// The resolver's order, with the families alternating from the first
+// one's on, so that a second family is tried early.
+std::vector<NetAddress> Interleave(std::vector<NetAddress> addresses) {
+  if (addresses.empty()) return addresses;
+  const auto first_family = addresses.front().storage.ss_family;
+  std::deque<NetAddress> first, other;
+  for (NetAddress& address : addresses) {
+    (address.storage.ss_family == first_family ? first : other)
+        .push_back(address);
+  }
+  std::vector<NetAddress> ordered;
+  while (!first.empty() || !other.empty()) {
+    if (!first.empty()) {
+      ordered.push_back(first.front());
+      first.pop_front();
+    }
+    if (!other.empty()) {
+      ordered.push_back(other.front());
+      other.pop_front();
+    }
+  }
+  return ordered;
+}
+
+struct Attempt {
+  UniqueFd fd;
+};
+
+}  // namespace
+
+Resolved ResolvePrinter(const std::string& host, const std::string& port) {
+  Resolved result;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  // Every family the name has: an address the machine cannot reach fails
+  // at once and the next one is tried.
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  int status = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+  if (status != 0) {
+    result.failure = "cannot resolve the host: " +
+                     std::string(status == EAI_SYSTEM ? std::strerror(errno)
+                                                      : gai_strerror(status));
+    return result;
+  }
+  for (addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+    if (entry->ai_addrlen > sizeof(sockaddr_storage)) continue;
+    NetAddress one;
+    std::memcpy(&one.storage, entry->ai_addr, entry->ai_addrlen);
+    one.size = entry->ai_addrlen;
+    result.addresses.push_back(one);
+  }
+  freeaddrinfo(found);
+  result.addresses = Interleave(std::move(result.addresses));
+  if (result.addresses.empty()) {
+    result.failure = "cannot resolve the host: no address";
+  }
+  return result;
+}
+
+Connected ConnectStaggered(const std::vector<NetAddress>& addresses,
+                           int timeout_ms) {
+  Connected result;
+  result.err = EHOSTUNREACH;
+  const long long deadline = MonotonicMs() + timeout_ms;
+  std::vector<Attempt> pending;
+  std::size_t next = 0;
+  long long next_start = MonotonicMs();
+  for (;;) {
+    const long long now = MonotonicMs();
+    if (next < addresses.size() && (now >= next_start || pending.empty())) {
+      const NetAddress& address = addresses[next++];
+      next_start = now + kConnectStaggerMs;
+      UniqueFd fd(socket(address.storage.ss_family,
+                         SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+      if (!fd) {
+        result.err = errno;
+        continue;
+      }
+      if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address.storage),
+                  address.size) == 0) {
+        result.fd = std::move(fd);
+        return result;
+      }
+      if (errno != EINPROGRESS) {
+        result.err = errno;
+        continue;
+      }
+      pending.push_back({std::move(fd)});
+      continue;
+    }
+    if (pending.empty()) {
+      // Every address failed outright.
+      return result;
+    }
+    long long wake = deadline;
+    if (next < addresses.size()) wake = std::min(wake, next_start);
+    if (now >= deadline) {
+      result.timed_out = true;
+      return result;
+    }
+    std::vector<pollfd> waits;
+    for (const Attempt& attempt : pending) {
+      waits.push_back({attempt.fd.get(), POLLOUT, 0});
+    }
+    int ready = poll(waits.data(), waits.size(),
+                     static_cast<int>(std::max(0LL, wake - now)));
+    if (ready < 0 && errno != EINTR) {
+      result.err = errno;
+      return result;
+    }
+    if (ready <= 0) continue;
+    for (std::size_t i = waits.size(); i-- > 0;) {
+      if (waits[i].revents == 0) continue;
+      int err = 0;
+      socklen_t size = sizeof err;
+      getsockopt(pending[i].fd.get(), SOL_SOCKET, SO_ERROR, &err, &size);
+      if (err == 0) {
+        result.fd = std::move(pending[i].fd);
+        return result;
+      }
+      result.err = err;
+      pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+}
+
+std::string AddressText(const NetAddress& address) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (address.storage.ss_family == AF_INET6) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address.storage);
+    inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+    std::string bracketed(1, '[');
+    bracketed.append(text);
+    bracketed.push_back(']');
+    return bracketed;
+  }
+  const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address.storage);
+  inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+  return text;
+}
+
+}  // namespace tev

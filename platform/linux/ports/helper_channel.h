@@ -1,0 +1,43 @@
+// Messages between tev and its network helper: one datagram of text per
+// message over a local socket pair, which may carry a descriptor along.
+#ifndef TEV_PLATFORM_LINUX_PORTS_HELPER_CHANNEL_H_
+#define TEV_PLATFORM_LINUX_PORTS_HELPER_CHANNEL_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/linux/ports/host_device.h"
+
+namespace tev {
+
+// The helper's words: the first field of each message, before a tab.
+inline constexpr std::string_view kNetConnected = "connected";  // + socket
+inline constexpr std::string_view kNetUnavailable = "unavailable";
+inline constexpr std::string_view kNetTimeout = "timeout";
+inline constexpr std::string_view kNetState = "state";
+inline constexpr std::string_view kNetNoState = "nostate";
+// tev's one request: the printer's state once more.
+inline constexpr std::string_view kNetAskState = "state?";
+
+struct HelperMessage {
+  std::string text;
+  UniqueFd fd;  // the descriptor that came with it, if any
+};
+
+// A socket pair of datagrams that keep their bounds (SOCK_SEQPACKET),
+// both ends close-on-exec; false when the system refuses one.
+bool MakeHelperChannel(UniqueFd& ours, UniqueFd& theirs);
+
+// Sends `text`, and `pass_fd` with it when it is not -1; false when the
+// other end has gone.
+bool SendHelperMessage(int channel, std::string_view text, int pass_fd = -1);
+
+// The next message, waiting at most `timeout_ms`; nothing at the end of
+// the channel or when none came in time (`timed_out` tells which).
+std::optional<HelperMessage> ReceiveHelperMessage(int channel, int timeout_ms,
+                                                  bool* timed_out = nullptr);
+
+}  // namespace tev
+
+#endif  // TEV_PLATFORM_LINUX_PORTS_HELPER_CHANNEL_H_

@@ -1,0 +1,53 @@
+// The network helper tev-net as tev runs it for a socket:// printer: it
+// resolves the name, connects, and reads the printer's state over SNMP,
+// so that tev itself links neither the resolver's modules nor net-snmp.
+#ifndef TEV_PLATFORM_LINUX_PORTS_NET_HELPER_H_
+#define TEV_PLATFORM_LINUX_PORTS_NET_HELPER_H_
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/linux/ports/host_device.h"
+#include "platform/linux/ports/printer_state.h"
+
+namespace tev {
+
+// tev-net in the libexec directory that belongs to the running program's
+// own directory (through /proc/self/exe, never PATH); empty when the
+// program's own path is not known.
+std::string NetHelperPath();
+
+// The running helper: killed and reaped when the object goes, so that no
+// error leaves it running.
+class NetHelper {
+ public:
+  // Starts the helper for HOST and PORT; an empty `community` reads no
+  // state. Gives the errno of a failed start in `err`.
+  static std::optional<NetHelper> Start(const std::string& helper,
+                                        int connect_ms, int snmp_ms,
+                                        const std::string& community,
+                                        const std::string& host,
+                                        const std::string& port, int& err);
+  NetHelper(NetHelper&& other) noexcept;
+  NetHelper& operator=(NetHelper&&) = delete;
+  ~NetHelper();
+
+  int channel() const { return channel_.get(); }
+  // The helper's end, whatever its reason: what it said on standard error
+  // (its first line) and how it ended, for a note.
+  std::string EndText();
+
+ private:
+  NetHelper(pid_t pid, UniqueFd channel, UniqueFd err);
+  void Stop();
+
+  pid_t pid_ = -1;
+  UniqueFd channel_;
+  UniqueFd err_;
+};
+
+}  // namespace tev
+
+#endif  // TEV_PLATFORM_LINUX_PORTS_NET_HELPER_H_
