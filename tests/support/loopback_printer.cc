@@ -45,11 +45,11 @@ int BoundPort(int fd) {
 
 }  // namespace
 
-LoopbackPrinter::LoopbackPrinter(Behaviour behaviour, bool ipv6)
+LoopbackPrinter::LoopbackPrinter(Behaviour behaviour, bool ipv6, int port)
     : behaviour_(behaviour), ipv6_(ipv6) {
   listener_ = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_storage address;
-  socklen_t size = LoopbackAddress(ipv6, 0, address);
+  socklen_t size = LoopbackAddress(ipv6, port, address);
   const bool never_accept = behaviour == Behaviour::kNeverAccept;
   if (behaviour == Behaviour::kSlow && listener_ >= 0) {
     // A small window, so the sender runs into a full connection.

@@ -19,8 +19,10 @@ class LoopbackPrinter {
     kNeverAccept,  // a full backlog: connections get no answer
   };
 
-  // Listens on 127.0.0.1, or on ::1 when `ipv6`.
-  explicit LoopbackPrinter(Behaviour behaviour, bool ipv6 = false);
+  // Listens on 127.0.0.1, or on ::1 when `ipv6`, at `port` (0 for a free
+  // one).
+  explicit LoopbackPrinter(Behaviour behaviour, bool ipv6 = false,
+                           int port = 0);
   ~LoopbackPrinter();
   LoopbackPrinter(const LoopbackPrinter&) = delete;
   LoopbackPrinter& operator=(const LoopbackPrinter&) = delete;

@@ -96,10 +96,10 @@ class SocketDevice : public FdPortDevice {
       if (ready < 0 && errno == EINTR) continue;
       if (ready <= 0) break;
       char answer[512];
-      ssize_t got;
-      got = recv(fd(), answer, sizeof answer, MSG_DONTWAIT);
+      ssize_t got = recv(fd(), answer, sizeof answer, MSG_DONTWAIT);
       if (got == 0) {
         descriptor().Reset();
+        FollowPrinter();
         return;
       }
       if (got < 0 && errno != EINTR && errno != EAGAIN) {

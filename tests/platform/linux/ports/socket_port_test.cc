@@ -66,6 +66,37 @@ TEST(SocketLocation, ParsesHostAndPort) {
   }
 }
 
+TEST(SocketLocation, TakesTheSnmpOptions) {
+  const struct {
+    std::string_view text;
+    std::optional<std::pair<std::string, bool>> options;  // community, snmp
+  } cases[] = {
+      {"socket://printer", {{"public", true}}},
+      {"socket://printer?community=office", {{"office", true}}},
+      {"socket://printer:9101/?community=office", {{"office", true}}},
+      {"socket://[::1]?snmp=off", {{"public", false}}},
+      {"socket://printer?community=a&snmp=off", {{"a", false}}},
+      {"socket://printer?", std::nullopt},
+      {"socket://printer?community=", std::nullopt},
+      {"socket://printer?community=a b", std::nullopt},
+      {"socket://printer?snmp=on", std::nullopt},
+      {"socket://printer?community=a&", std::nullopt},
+      {"socket://printer?queue=1", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::optional<SocketLocation> parsed = ParseSocketLocation(c.text);
+    ASSERT_EQ(parsed.has_value(), c.options.has_value()) << c.text;
+    if (parsed) {
+      EXPECT_EQ(parsed->host, c.text.find("::1") != std::string_view::npos
+                                  ? "::1"
+                                  : "printer")
+          << c.text;
+      EXPECT_EQ(parsed->community, c.options->first) << c.text;
+      EXPECT_EQ(parsed->snmp, c.options->second) << c.text;
+    }
+  }
+}
+
 TEST(SocketPort, EveryByteArrivesAndClosingWaitsForThePrinter) {
   for (bool ipv6 : {false, true}) {
     SCOPED_TRACE(ipv6 ? "::1" : "127.0.0.1");
