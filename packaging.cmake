@@ -23,8 +23,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TEV developers <tev@tev-project.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The static programs need nothing, but the IPP helper links libcups:
-# dpkg-shlibdeps finds the packages of its libraries (libcups2, libc6).
+# The static programs need nothing, but the IPP helper links libcups and
+# the network helper net-snmp: dpkg-shlibdeps finds the packages of their
+# libraries (libcups2, libsnmp40, libc6).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
 

@@ -32,6 +32,8 @@ case $mode in
         [[ -n $(dpkg-deb -f "$deb" Description) ]] || fail "description"
         [[ $(dpkg-deb -f "$deb" Depends) == *libcups2* ]] \
             || fail "depends: $(dpkg-deb -f "$deb" Depends)"
+        [[ $(dpkg-deb -f "$deb" Depends) == *libsnmp40* ]] \
+            || fail "depends: $(dpkg-deb -f "$deb" Depends)"
         dpkg-deb -x "$deb" "$tmp/root" || fail "dpkg-deb -x"
         command -v lintian >/dev/null \
             || fail "lintian missing (scripts/install-deps installs it)"
@@ -88,4 +90,11 @@ note=$(TEV_LPT1=$ipp "$root/bin/tev" /RESET </dev/null 2>&1 >/dev/null)
 status=$?
 [[ $status == 68 && $note == "tev: $ipp: Connection refused" ]] \
     || fail "tev on an IPP port: status $status, note: $note"
+# The network helper, the same way.
+[[ -x $root/libexec/tev/tev-net ]] || fail "libexec/tev/tev-net missing"
+raw='socket://127.0.0.1:1?snmp=off'
+note=$(TEV_LPT1=$raw "$root/bin/tev" /RESET </dev/null 2>&1 >/dev/null)
+status=$?
+[[ $status == 68 && $note == "tev: $raw: Connection refused" ]] \
+    || fail "tev on a network port: status $status, note: $note"
 echo "ok: $mode"
