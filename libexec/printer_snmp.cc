@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/clock.h"
+
 namespace tev {
 namespace {
 

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/clock.h"
+
 namespace tev {
 namespace {
 

@@ -19,6 +19,7 @@
 
 #include "libexec/printer_snmp.h"
 #include "libexec/staggered_connect.h"
+#include "platform/clock.h"
 #include "platform/linux/ports/helper_channel.h"
 #include "platform/linux/ports/printer_state.h"
 

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "tests/support/ipp_printer.h"
 #include "tests/support/loopback_printer.h"
-#include "tests/support/monotonic_clock.h"
 #include "tests/support/private_hosts.h"
 #include "tests/support/run_process.h"
 #include "tests/support/snmp_agent.h"
@@ -153,9 +153,9 @@ TEST(TevSnmp, SilentAgentLeavesTheRunAsItWas) {
     LoopbackPrinter printer(Behaviour::kReadAll);
     const std::string location =
         printer.Location() + (agent_running ? "?community=private" : "");
-    const long long start = testing::NowMs();
+    const long long start = MonotonicMs();
     ProcessResult run = RunTevAt(location);
-    const long long took_ms = testing::NowMs() - start;
+    const long long took_ms = MonotonicMs() - start;
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(printer.Bytes(), kReset);

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "tests/support/ipp_printer.h"
-#include "tests/support/monotonic_clock.h"
 
 namespace tev::testing {
 namespace {
@@ -92,7 +92,7 @@ SnmpAgent::SnmpAgent(const SnmpPrinterValues& values) {
     _exit(127);
   }
   // Up once it answers a request of its own, which also builds its index.
-  const long long deadline = NowMs() + kStartLimitMs;
+  const long long deadline = MonotonicMs() + kStartLimitMs;
   for (;;) {
     ProcessResult answer =
         RunProcess("/usr/bin/snmpget",
@@ -105,7 +105,7 @@ SnmpAgent::SnmpAgent(const SnmpPrinterValues& values) {
       pid_ = -1;
       throw std::runtime_error("snmpsimd ended at its start\n" + Log());
     }
-    if (NowMs() > deadline) {
+    if (MonotonicMs() > deadline) {
       throw std::runtime_error("snmpsimd did not come up\n" + Log());
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "platform/clock.h"
+
 namespace tev {
 namespace {
 

@@ -7,7 +7,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/linux/ports/helper_channel.h"
 #include "platform/linux/ports/host_device.h"
@@ -55,12 +55,6 @@ class Warnings {
   RaiseHostFailure(
       judgement.code,
       HostFailureNote(where, PrinterStopNote(judgement, state.description)));
-}
-
-void PauseMs(int ms) {
-  timespec pause = {ms / 1000, (ms % 1000) * 1000L * 1000L};
-  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-  }
 }
 
 class SocketDevice : public FdPortDevice {
@@ -148,7 +142,7 @@ class SocketDevice : public FdPortDevice {
                       "; its state is not followed further");
         return;
       }
-      PauseMs(t.printer_poll_ms);
+      SleepMs(t.printer_poll_ms);
     }
   }
 
