@@ -1,4 +1,5 @@
-// Attributes, dates and sizes of host files as DOS shows them.
+// Attributes of host files as DOS shows them, read and changed through
+// user.DOSATTRIB and the mode, and the lock under which they change.
 #include "platform/linux/dos/dos_file_info.h"
 
 #include <fcntl.h>
@@ -14,23 +15,11 @@
 #include <thread>
 
 #include "platform/dos/dos_structures.h"
+#include "platform/linux/dos/attribute_plan.h"
 #include "platform/linux/dos/host_dos.h"
 
 namespace tev::dos {
 namespace {
-
-constexpr int kFirstYear = 1980;
-constexpr int kLastYear = 2107;
-
-std::uint16_t PackDate(int year, int month, int day) {
-  return static_cast<std::uint16_t>(((year - kFirstYear) << 9) | (month << 5) |
-                                    day);
-}
-
-std::uint16_t PackTime(int hour, int minute, int second) {
-  return static_cast<std::uint16_t>((hour << 11) | (minute << 5) |
-                                    (second / 2));
-}
 
 // One host object, reached through the descriptor of its lock when it has
 // one, else by its path.
@@ -44,7 +33,7 @@ class HostObject {
 
   // The raw user.DOSATTRIB value, or nothing when there is none (or the
   // file system keeps no user extended attributes).
-  std::optional<std::string> Value() const {
+  std::optional<std::string> DosAttrib() const {
     std::string value(256, '\0');
     for (int attempt = 0; attempt < 3; ++attempt) {
       const ssize_t got = Get(value.data(), value.size());
@@ -60,7 +49,7 @@ class HostObject {
     return std::nullopt;
   }
 
-  bool SetValue(std::string_view value) const {
+  bool SetDosAttrib(std::string_view value) const {
     return (fd_ >= 0
                 ? fsetxattr(fd_, kDosAttribXattr, value.data(), value.size(), 0)
                 : setxattr(path_.c_str(), kDosAttribXattr, value.data(),
@@ -68,9 +57,9 @@ class HostObject {
   }
 
   // Puts back the value the object had: `old`, or none.
-  void RestoreValue(const std::optional<std::string>& old) const {
+  void RestoreDosAttrib(const std::optional<std::string>& old) const {
     if (old) {
-      SetValue(*old);
+      SetDosAttrib(*old);
     } else if (fd_ >= 0) {
       fremovexattr(fd_, kDosAttribXattr);
     } else {
@@ -92,8 +81,8 @@ class HostObject {
   int fd_;
 };
 
-std::optional<DosAttribValue> StoredValue(const HostObject& object) {
-  if (std::optional<std::string> raw = object.Value()) {
+std::optional<DosAttribValue> StoredDosAttrib(const HostObject& object) {
+  if (std::optional<std::string> raw = object.DosAttrib()) {
     return DosAttribValue::Parse(*raw);
   }
   return std::nullopt;
@@ -108,7 +97,7 @@ struct XattrArgs {
   std::uint32_t flags;
 };
 
-std::optional<std::string> ValueAt(int dir_fd, const char* name) {
+std::optional<std::string> DosAttribAt(int dir_fd, const char* name) {
   static bool have_getxattrat = true;
   if (have_getxattrat) {
     char value[256];
@@ -125,29 +114,7 @@ std::optional<std::string> ValueAt(int dir_fd, const char* name) {
   // The directory's descriptor as a path: short whatever the depth.
   const std::string path =
       "/proc/self/fd/" + std::to_string(dir_fd) + "/" + name;
-  return HostObject(path, -1).Value();
-}
-
-bool IsDotName(std::string_view name) {
-  return !name.empty() && name.front() == '.' && name != "." && name != "..";
-}
-
-std::uint8_t AttributesFrom(const struct stat& st,
-                            const std::optional<DosAttribValue>& stored,
-                            std::string_view host_name) {
-  const bool directory = S_ISDIR(st.st_mode);
-  std::uint8_t attributes = directory ? kAttrDirectory : 0;
-  if (!directory && ((st.st_mode & S_IWUSR) == 0 ||
-                     (stored && (stored->attributes() & kAttrReadOnly) != 0))) {
-    attributes |= kAttrReadOnly;
-  }
-  if (stored) {
-    attributes |= static_cast<std::uint8_t>(stored->attributes() & kXattrBits);
-  } else {
-    if (!directory) attributes |= kAttrArchive;
-    if (IsDotName(host_name)) attributes |= kAttrHidden;
-  }
-  return attributes;
+  return HostObject(path, -1).DosAttrib();
 }
 
 mode_t ProcessUmask() {
@@ -156,30 +123,29 @@ mode_t ProcessUmask() {
   return mask;
 }
 
-constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
-
 }  // namespace
 
 std::uint8_t DosAttributesOf(const std::string& host_path,
                              std::string_view host_name,
                              const struct stat& st) {
-  return AttributesFrom(st, StoredValue(HostObject(host_path, -1)), host_name);
+  return DosAttributesFrom(
+      st.st_mode, StoredDosAttrib(HostObject(host_path, -1)), host_name);
 }
 
 std::uint8_t DosAttributesAt(int dir_fd, const char* host_name,
                              const struct stat& st) {
   std::optional<DosAttribValue> stored;
-  if (std::optional<std::string> raw = ValueAt(dir_fd, host_name)) {
+  if (std::optional<std::string> raw = DosAttribAt(dir_fd, host_name)) {
     stored = DosAttribValue::Parse(*raw);
   }
-  return AttributesFrom(st, stored, host_name);
+  return DosAttributesFrom(st.st_mode, stored, host_name);
 }
 
 bool IsDosReadOnly(const std::string& host_path, const struct stat& st) {
   if (S_ISDIR(st.st_mode)) return false;
   if ((st.st_mode & S_IWUSR) == 0) return true;
   const std::optional<DosAttribValue> stored =
-      StoredValue(HostObject(host_path, -1));
+      StoredDosAttrib(HostObject(host_path, -1));
   return stored && (stored->attributes() & kAttrReadOnly) != 0;
 }
 
@@ -235,40 +201,12 @@ DosStatus SetDosAttributes(const std::string& host_path,
   const HostObject object(host_path, locked_fd);
   struct stat st;
   if (object.Stat(st) != 0) return {kDosFileNotFound};
-  const bool directory = S_ISDIR(st.st_mode);
   const mode_t old_mode = st.st_mode & 07777;
-  const std::optional<std::string> old_raw = object.Value();
-  const std::optional<DosAttribValue> stored =
-      old_raw ? DosAttribValue::Parse(*old_raw) : std::nullopt;
-  const std::uint8_t current = AttributesFrom(st, stored, host_name);
-
-  const bool want_read_only = !directory && (attributes & kAttrReadOnly) != 0;
-  mode_t mode = old_mode;
-  if (!directory) {
-    if (want_read_only) {
-      mode &= ~kWriteBits;
-    } else if ((mode & S_IWUSR) == 0) {
-      mode |= S_IWUSR | ((S_IWGRP | S_IWOTH) & ~ProcessUmask());
-    }
-  }
-
-  // The value, in the form it has; other layers' bits in it (directory,
-  // not-indexed, ...) stay. A new one is made only for hidden, system and
-  // archive, and then carries read-only too, as a stored value always
-  // does.
-  const std::uint8_t want_bits = attributes & kXattrBits;
-  std::optional<std::string> new_raw;
-  if (stored) {
-    std::uint32_t bits =
-        (stored->attributes() & ~std::uint32_t{kXattrBits}) | want_bits;
-    if (!directory) {
-      bits = want_read_only ? bits | kAttrReadOnly : bits & ~kAttrReadOnly;
-    }
-    new_raw = stored->With(bits);
-  } else if (want_bits != (current & kXattrBits)) {
-    new_raw = FormatDosAttrib(want_bits | (want_read_only ? kAttrReadOnly : 0));
-  }
-  const bool change_value = new_raw && new_raw != old_raw;
+  const std::optional<std::string> old_raw = object.DosAttrib();
+  const AttributePlan plan = PlanAttributeChange(st.st_mode, old_raw, host_name,
+                                                 attributes, ProcessUmask());
+  const mode_t mode = plan.mode;
+  const bool change_value = plan.dos_attrib.has_value();
 
   // The order keeps the file read-only, for a reader that takes no lock,
   // until the change is whole: a file that stops being read-only gets its
@@ -276,15 +214,15 @@ DosStatus SetDosAttributes(const std::string& host_path,
   // 01h first and loses its write bits last.
   mode_t now_mode = old_mode;
   const auto undo = [&](bool value_written) {
-    if (value_written) object.RestoreValue(old_raw);
+    if (value_written) object.RestoreDosAttrib(old_raw);
     if (now_mode != old_mode) object.Chmod(old_mode);
     return DosStatus{kDosAccessDenied};
   };
-  if (!want_read_only && mode != old_mode) {
+  if (!plan.read_only && mode != old_mode) {
     if (!object.Chmod(mode)) return {kDosAccessDenied};
     now_mode = mode;
   }
-  if (change_value && !object.SetValue(*new_raw)) {
+  if (change_value && !object.SetDosAttrib(*plan.dos_attrib)) {
     // Anyone but root needs write permission on a file to change its
     // extended attributes, also when it stays read-only: the owner's write
     // bit is lifted for as long as that takes, under the lock.
@@ -294,7 +232,7 @@ DosStatus SetDosAttributes(const std::string& host_path,
       return undo(false);
     }
     now_mode |= S_IWUSR;
-    if (!object.SetValue(*new_raw)) return undo(false);
+    if (!object.SetDosAttrib(*plan.dos_attrib)) return undo(false);
   }
   if (mode != now_mode && !object.Chmod(mode)) {
     // Someone who may write the file but does not own it: leave the file
@@ -302,20 +240,6 @@ DosStatus SetDosAttributes(const std::string& host_path,
     return undo(change_value);
   }
   return {};
-}
-
-DosDateTime DosDateTimeOf(std::time_t host_time) {
-  std::tm local{};
-  if (localtime_r(&host_time, &local) == nullptr) {
-    return {PackDate(kFirstYear, 1, 1), 0};
-  }
-  const int year = local.tm_year + 1900;
-  if (year < kFirstYear) return {PackDate(kFirstYear, 1, 1), 0};
-  if (year > kLastYear)
-    return {PackDate(kLastYear, 12, 31), PackTime(23, 59, 58)};
-  const int second = local.tm_sec > 59 ? 59 : local.tm_sec;
-  return {PackDate(year, local.tm_mon + 1, local.tm_mday),
-          PackTime(local.tm_hour, local.tm_min, second)};
 }
 
 }  // namespace tev::dos

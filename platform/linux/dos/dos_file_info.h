@@ -1,14 +1,13 @@
 // What DOS shows of a host file: its attribute byte (read-only from the
 // owner's write permission and user.DOSATTRIB; hidden, system and archive
-// from user.DOSATTRIB), its packed date and time, its 32-bit size; the lock
-// under which attributes change.
+// from user.DOSATTRIB), its 32-bit size; the lock under which attributes
+// change.
 #ifndef TEV_PLATFORM_LINUX_DOS_DOS_FILE_INFO_H_
 #define TEV_PLATFORM_LINUX_DOS_DOS_FILE_INFO_H_
 
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,10 +17,6 @@
 #include "platform/linux/host_layer.h"
 
 namespace tev::dos {
-
-// The attribute bits the extended attribute carries for this layer besides
-// read-only.
-inline constexpr std::uint8_t kXattrBits = 0x02 | 0x04 | 0x20;
 
 // The DOS attribute byte of the host object at `host_path` whose stat is
 // `st` and whose name in its directory is `host_name`: 10h for a directory;
@@ -69,28 +64,17 @@ class AttributeLock {
   ino_t inode_ = 0;
 };
 
-// Sets the attribute byte of the host object. Read-only: the write bits
-// removed, or restored (as the umask allows, the owner's always), and bit
-// 01h of a stored user.DOSATTRIB value set or cleared with them; hidden,
-// system and archive in user.DOSATTRIB, in the form the value has (a new
-// value is text, with 01h when the file is read-only). A directory is never
-// made read-only. `locked_fd`, when not -1, is the descriptor of an
-// AttributeLock on the object: the change is then read and made through it.
-// Where the file system keeps no user extended attributes, hidden, system
-// and archive can stay as they read but not change. Fails with 5 (access
-// denied) when the change cannot be made (2 when the file is gone); on
+// Sets the attribute byte of the host object: the mode and user.DOSATTRIB
+// value that PlanAttributeChange gives, in an order that keeps the file
+// read-only until the change is whole. `locked_fd`, when not -1, is the
+// descriptor of an AttributeLock on the object: the change is then read and
+// made through it. Where the file system keeps no user extended attributes,
+// hidden, system and archive can stay as they read but not change. Fails with 5
+// (access denied) when the change cannot be made (2 when the file is gone); on
 // failure the file is as it was.
 DosStatus SetDosAttributes(const std::string& host_path,
                            std::string_view host_name, std::uint8_t attributes,
                            int locked_fd = -1);
-
-// DOS's packed date and time of a host time, in local time; times before
-// 1980 read as 1980-01-01 00:00:00, after 2107 as 2107-12-31 23:59:58.
-struct DosDateTime {
-  std::uint16_t date = 0;
-  std::uint16_t time = 0;
-};
-DosDateTime DosDateTimeOf(std::time_t host_time);
 
 // The size as DOS's 32 bits hold it: saturated at FFFFFFFFh.
 inline std::uint32_t DosSizeOf(long long host_size) {
