@@ -1,9 +1,11 @@
 // The drive model and path resolution on a real temporary directory tree.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/linux/dos/dos_names.h"
 #include "platform/linux/dos/drive_model.h"
@@ -12,6 +14,21 @@
 
 namespace tev::dos {
 namespace {
+
+// Whether the directory was opened for reading while `run` ran: inotify
+// sees such an open of the directory itself, while the walk's O_PATH opens
+// and a lookup's stat calls make no event.
+bool ReadDuring(const std::string& directory,
+                const std::function<void()>& run) {
+  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  EXPECT_GE(fd, 0);
+  EXPECT_GE(inotify_add_watch(fd, directory.c_str(), IN_OPEN | IN_ACCESS), 0);
+  run();
+  alignas(inotify_event) char events[4096];
+  const ssize_t got = read(fd, events, sizeof events);
+  close(fd);
+  return got > 0;
+}
 
 class DriveModel : public ::testing::Test {
  protected:
@@ -165,8 +182,22 @@ TEST_F(DriveModel, BigDirectoriesMatchLetterCaseWithoutBeingRead) {
   for (const Case& c : cases) {
     EXPECT_EQ(Resolve(c.dos_path), c.expected) << c.dos_path;
   }
-  EXPECT_EQ(Resolve("BIG\\New.Txt", FinalComponent::kMayBeNew),
-            big + "/New.Txt");
+  EXPECT_FALSE(ReadDuring(big, [&] {
+    EXPECT_EQ(Resolve("BIG\\MAKEFILE"), big + "/MakeFile");
+    EXPECT_EQ(Resolve("BIG\\New.Txt", FinalComponent::kMayBeNew),
+              big + "/New.Txt");
+  }));
+}
+
+TEST_F(DriveModel, SmallDirectoriesAreReadForLetterCase) {
+  // Reading a few entries costs less than trying 256 spellings.
+  const std::string docs = root_ + "/Docs";
+  EXPECT_TRUE(ReadDuring(docs, [&] {
+    EXPECT_EQ(Resolve("DOCS\\README.TXT"), docs + "/readme.txt");
+  }));
+  EXPECT_FALSE(ReadDuring(docs, [&] {
+    EXPECT_EQ(Resolve("DOCS\\readme.txt"), docs + "/readme.txt");
+  }));
 }
 
 TEST_F(DriveModel, NewFinalNameResolvesInItsDirectory) {
