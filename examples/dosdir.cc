@@ -2,6 +2,7 @@
 // name, size, date and time, attribute byte; a pattern that names a
 // directory lists it. Exit 0 when something matched, 1 when nothing did,
 // DOS's code when the search could not be made.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -64,16 +65,55 @@ std::string SearchPattern(int argc, char** argv) {
   return pattern;
 }
 
+// Writes `value` as `width` digits at `out`, with leading zeros, or with
+// leading blanks when `blanks`; the digits it needs beyond `width` come
+// first.
+char* PutNumber(char* out, unsigned long value, int width, bool blanks) {
+  char digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  for (int pad = width - count; pad > 0; --pad) *out++ = blanks ? ' ' : '0';
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
+
+// One line: the name left-aligned in twelve columns, the size in ten, the
+// date and time, the attribute byte in hex. Made by hand, not by printf,
+// as a listing of a million entries spends more on formatting than on
+// anything else of its own.
 void PrintEntry(const tev::FileEntry& entry) {
+  char line[128];
+  char* out = line;
+  const std::string& name = entry.EntryName;
+  const std::size_t shown = std::min<std::size_t>(name.size(), 64);
+  out = std::copy(name.data(), name.data() + shown, out);
+  for (std::size_t pad = shown; pad < 12; ++pad) *out++ = ' ';
+  *out++ = ' ';
   // The size is the find data's 32 bits, shown unsigned, so a file of 2 GiB
   // and more keeps a size of ten digits at most instead of going negative.
-  std::printf(
-      "%-12s %10lu %04d-%02d-%02d %02d:%02d:%02d %02X\n",
-      entry.EntryName.c_str(),
-      static_cast<unsigned long>(static_cast<std::uint32_t>(entry.EntrySize)),
-      entry.EntryYear, entry.EntryMonth, entry.EntryDay, entry.EntryHour,
-      entry.EntryMinute, entry.EntryTwoSecs * 2,
-      static_cast<unsigned>(entry.EntryAttr & 0xFF));
+  out = PutNumber(out, static_cast<std::uint32_t>(entry.EntrySize), 10, true);
+  *out++ = ' ';
+  out = PutNumber(out, static_cast<unsigned>(entry.EntryYear), 4, false);
+  *out++ = '-';
+  out = PutNumber(out, static_cast<unsigned>(entry.EntryMonth), 2, false);
+  *out++ = '-';
+  out = PutNumber(out, static_cast<unsigned>(entry.EntryDay), 2, false);
+  *out++ = ' ';
+  out = PutNumber(out, static_cast<unsigned>(entry.EntryHour), 2, false);
+  *out++ = ':';
+  out = PutNumber(out, static_cast<unsigned>(entry.EntryMinute), 2, false);
+  *out++ = ':';
+  out = PutNumber(out, static_cast<unsigned>(entry.EntryTwoSecs * 2), 2, false);
+  *out++ = ' ';
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const unsigned attributes = static_cast<unsigned>(entry.EntryAttr & 0xFF);
+  *out++ = kHex[attributes >> 4];
+  *out++ = kHex[attributes & 0x0F];
+  *out++ = '\n';
+  std::fwrite(line, 1, static_cast<std::size_t>(out - line), stdout);
 }
 
 }  // namespace

@@ -34,6 +34,13 @@ printf 'abc' > a.b
 printf '12345678' > NOEXT
 printf 'x' > x.y1
 printf 'q' > '$dollar.{}'
+# Names whose order turns on characters below and above the point.
+printf '1' > 'A!.B'
+printf '2' > 'A-'
+printf '3' > 'A0.B'
+printf '4' > 'AB'
+printf '5' > 'a-.c'
+printf '6' > 'A~B.C'
 # Long names: blanks, several points, leading points, characters DOS
 # refuses, UTF-8, long extensions.
 printf '%01234d' 0 > 'a long name.text'
@@ -85,7 +92,7 @@ stamp 0 readme.txt
 stamp 315532800 README.TXT
 stamp 315532801 DATA.BIN
 stamp 827934359 a.b 'a long name.text'
-stamp 1711846799 NOEXT '$dollar.{}'
+stamp 1711846799 NOEXT '$dollar.{}' 'A!.B' 'A-' 'A0.B' 'AB' 'a-.c' 'A~B.C'
 stamp 1711846800 x.y1 'name with spaces.tar.gz'
 stamp 1729990799 'UPPER and lower.Doc' 'a+b=c.txt'
 stamp 1729994400 $'\xc3\xbcber.txt' '~tilde.txt' 'x.verylongext'

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/ascii.h"
 
@@ -19,19 +20,32 @@ constexpr std::size_t kExtensionChars = 3;
 // Familiar aliases use the numbers 1 to this; the hashed form the rest.
 constexpr std::uint32_t kFamiliarNumbers = 4;
 
-// An alias character: kept (upper case), dropped (blank, point) or '_'.
-void AppendConverted(std::string_view part, std::string& out) {
+// The parts of an alias: as much of its basis as an alias can show (six
+// characters, as "~" and a digit take two of the eight) and of its
+// extension.
+constexpr std::size_t kAliasBasisChars = 6;
+struct AliasParts {
+  char basis[kAliasBasisChars] = {};
+  std::uint8_t basis_length = 0;
+  char extension[kExtensionChars] = {};
+  std::uint8_t extension_length = 0;
+};
+
+// Appends the alias characters of `part` to `out` (of `room` characters):
+// kept (upper case), dropped (blank, point) or '_'. Whether it had any
+// character to give (nonzero when it had).
+std::size_t AppendConverted(std::string_view part, char* out,
+                            std::uint8_t& length, std::size_t room) {
+  std::size_t wanted = 0;
   for (char c : part) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == ' ' || c == '.') continue;
-    out.push_back(IsDosNameChar(byte) ? UpperAscii(c) : '_');
+    ++wanted;
+    if (length == room) break;  // the rest shows in no alias
+    out[length++] = IsDosNameChar(byte) ? UpperAscii(c) : '_';
   }
+  return wanted;
 }
-
-struct AliasParts {
-  std::string basis;
-  std::string extension;
-};
 
 AliasParts SplitForAlias(std::string_view host_name) {
   const std::size_t first = host_name.find_first_not_of('.');
@@ -40,15 +54,15 @@ AliasParts SplitForAlias(std::string_view host_name) {
                               : host_name.substr(first);
   AliasParts parts;
   const std::size_t dot = rest.rfind('.');
-  if (dot == std::string_view::npos) {
-    AppendConverted(rest, parts.basis);
-  } else {
-    AppendConverted(rest.substr(0, dot), parts.basis);
-    AppendConverted(rest.substr(dot + 1), parts.extension);
+  const std::string_view basis =
+      dot == std::string_view::npos ? rest : rest.substr(0, dot);
+  if (AppendConverted(basis, parts.basis, parts.basis_length,
+                      kAliasBasisChars) == 0) {
+    parts.basis[parts.basis_length++] = '_';
   }
-  if (parts.basis.empty()) parts.basis.push_back('_');
-  if (parts.extension.size() > kExtensionChars) {
-    parts.extension.resize(kExtensionChars);
+  if (dot != std::string_view::npos) {
+    AppendConverted(rest.substr(dot + 1), parts.extension,
+                    parts.extension_length, kExtensionChars);
   }
   return parts;
 }
@@ -57,20 +71,34 @@ AliasParts SplitForAlias(std::string_view host_name) {
 // eight characters of the name.
 constexpr int kMostAliasNumber = 9'999'999;
 
-std::string ComposeAlias(const AliasParts& parts, int number) {
-  const std::string digits = std::to_string(number);
+// Writes the alias of `parts` with `number` to `out` (twelve characters at
+// most); its length.
+std::size_t ComposeAlias(const AliasParts& parts, int number, char* out) {
+  char digits[8];
+  std::size_t digit_count = 0;
+  for (int rest = number; digit_count == 0 || rest > 0; rest /= 10) {
+    digits[digit_count++] = static_cast<char>('0' + rest % 10);
+  }
   // The basis makes room for the number, down to nothing at seven digits,
   // so that the alias stays an 8.3 name.
   const std::size_t room =
-      digits.size() + 1 >= kBaseChars ? 0 : kBaseChars - 1 - digits.size();
-  std::string alias = parts.basis.substr(0, room);
-  alias += '~';
-  alias += digits;
-  if (!parts.extension.empty()) {
-    alias += '.';
-    alias += parts.extension;
+      digit_count + 1 >= kBaseChars ? 0 : kBaseChars - 1 - digit_count;
+  std::size_t length = std::min<std::size_t>(parts.basis_length, room);
+  std::copy(parts.basis, parts.basis + length, out);
+  out[length++] = '~';
+  while (digit_count > 0) out[length++] = digits[--digit_count];
+  if (parts.extension_length > 0) {
+    out[length++] = '.';
+    std::copy(parts.extension, parts.extension + parts.extension_length,
+              out + length);
+    length += parts.extension_length;
   }
-  return alias;
+  return length;
+}
+
+std::string ComposeAlias(const AliasParts& parts, int number) {
+  char text[12];
+  return std::string(text, ComposeAlias(parts, number, text));
 }
 
 // The hashed form's basis: two characters of the basis, then four hex
@@ -79,11 +107,81 @@ AliasParts HashedParts(std::string_view host_name) {
   AliasParts parts = SplitForAlias(host_name);
   static constexpr char kHex[] = "0123456789ABCDEF";
   const std::uint32_t hash = AliasHash(host_name) >> 16;
-  parts.basis.resize(std::min<std::size_t>(parts.basis.size(), 2));
+  parts.basis_length = std::min<std::uint8_t>(parts.basis_length, 2);
   for (int shift = 12; shift >= 0; shift -= 4) {
-    parts.basis.push_back(kHex[(hash >> shift) & 0x0F]);
+    parts.basis[parts.basis_length++] = kHex[(hash >> shift) & 0x0F];
   }
   return parts;
+}
+
+// The symbols of packed short names: the end of the text first, then the
+// characters of short names and the point, in the order of their bytes.
+constexpr std::uint64_t kSymbolCount = 54;
+constexpr std::uint8_t kEndSymbol = 0;
+struct Symbols {
+  std::uint8_t of_char[256] = {};  // 0: no character of short names
+  char of_symbol[kSymbolCount] = {};
+};
+constexpr Symbols MakeSymbols() {
+  Symbols symbols;
+  std::uint8_t next = 1;
+  for (int c = 0x21; c < 0x7F; ++c) {
+    const bool lower = c >= 'a' && c <= 'z';
+    const bool name_char =
+        (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) !=
+            std::string_view::npos;
+    if (lower || (!name_char && c != '.')) continue;
+    symbols.of_char[c] = next;
+    symbols.of_symbol[next] = static_cast<char>(c);
+    ++next;
+  }
+  return symbols;
+}
+constexpr Symbols kSymbols = MakeSymbols();
+static_assert(kSymbols.of_symbol[kSymbolCount - 1] == '~');
+constexpr std::uint8_t kPointSymbol =
+    kSymbols.of_char[static_cast<unsigned char>('.')];
+
+// The key of a short name known to be one.
+std::uint64_t KeyOf(const char* text, std::size_t length) {
+  const std::string_view name(text, length);
+  const std::size_t dot = std::min(name.find('.'), length);
+  const std::size_t extension_length = dot < length ? length - dot - 1 : 0;
+  // The rest of the name field holds the point when an extension follows:
+  // "A.B" comes before "A0.B" as '.' comes before '0', and "A" before "A.B".
+  const std::uint8_t pad = extension_length > 0 ? kPointSymbol : kEndSymbol;
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < kBaseChars; ++i) {
+    key =
+        key * kSymbolCount +
+        (i < dot ? kSymbols.of_char[static_cast<unsigned char>(text[i])] : pad);
+  }
+  for (std::size_t i = 0; i < kExtensionChars; ++i) {
+    key = key * kSymbolCount +
+          (i < extension_length
+               ? kSymbols.of_char[static_cast<unsigned char>(text[dot + 1 + i])]
+               : kEndSymbol);
+  }
+  return key;
+}
+
+std::uint64_t UpperKeyOf(std::string_view fitting_name) {
+  char text[12];
+  for (std::size_t i = 0; i < fitting_name.size(); ++i) {
+    text[i] = UpperAscii(fitting_name[i]);
+  }
+  return KeyOf(text, fitting_name.size());
+}
+
+std::uint64_t AliasKey(const AliasParts& parts, int number) {
+  char text[12];
+  return KeyOf(text, ComposeAlias(parts, number, text));
+}
+
+bool HasLowerCase(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 bool AllNameChars(std::string_view part) {
@@ -95,10 +193,8 @@ bool AllNameChars(std::string_view part) {
 }  // namespace
 
 bool IsDosNameChar(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return true;
   if (c >= 'a' && c <= 'z') return true;
-  if (c >= '0' && c <= '9') return true;
-  return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
+  return c != '.' && kSymbols.of_char[c] != 0;
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -145,11 +241,20 @@ std::string HashedAlias(std::string_view host_name, int number) {
 std::vector<std::string> AssignShortNames(
     const std::vector<std::string>& host_names) {
   const DirectoryNames names(host_names);
-  std::vector<std::string> shorts;
-  shorts.reserve(names.size());
+  // The entries come in their own order: each host name finds its short
+  // name by its text.
+  std::unordered_map<std::string_view, std::string> short_of;
+  short_of.reserve(names.size());
+  std::vector<std::string> hosts;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    shorts.emplace_back(names.short_name(i));
+    hosts.emplace_back(std::string_view(names.host_name(i)));
   }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    short_of[hosts[i]] = std::string(std::string_view(names.short_name(i)));
+  }
+  std::vector<std::string> shorts;
+  shorts.reserve(host_names.size());
+  for (const std::string& host : host_names) shorts.push_back(short_of[host]);
   return shorts;
 }
 
@@ -204,6 +309,47 @@ bool MatchesSearchName(std::string_view search_name,
   return search_name.size() == sizeof form;
 }
 
+std::optional<std::uint64_t> ShortNameKey(std::string_view short_name) {
+  const std::size_t dot = short_name.find('.');
+  const std::string_view base = short_name.substr(0, dot);
+  const std::string_view extension = dot == std::string_view::npos
+                                         ? std::string_view{}
+                                         : short_name.substr(dot + 1);
+  const auto valid = [](std::string_view part, std::size_t most) {
+    return !part.empty() && part.size() <= most &&
+           std::all_of(part.begin(), part.end(), [](char c) {
+             return c != '.' &&
+                    kSymbols.of_char[static_cast<unsigned char>(c)] != 0;
+           });
+  };
+  if (!valid(base, kBaseChars)) return std::nullopt;
+  if (dot != std::string_view::npos && !valid(extension, kExtensionChars)) {
+    return std::nullopt;
+  }
+  return KeyOf(short_name.data(), short_name.size());
+}
+
+ShortNameText ShortNameOfKey(std::uint64_t key) {
+  std::uint8_t symbols[kBaseChars + kExtensionChars];
+  for (std::size_t i = sizeof symbols; i-- > 0;) {
+    symbols[i] = static_cast<std::uint8_t>(key % kSymbolCount);
+    key /= kSymbolCount;
+  }
+  ShortNameText name;
+  for (std::size_t i = 0; i < kBaseChars; ++i) {
+    if (symbols[i] == kEndSymbol || symbols[i] == kPointSymbol) break;
+    name.text[name.length++] = kSymbols.of_symbol[symbols[i]];
+  }
+  if (symbols[kBaseChars] != kEndSymbol) {
+    name.text[name.length++] = '.';
+    for (std::size_t i = kBaseChars; i < sizeof symbols; ++i) {
+      if (symbols[i] == kEndSymbol) break;
+      name.text[name.length++] = kSymbols.of_symbol[symbols[i]];
+    }
+  }
+  return name;
+}
+
 // Hands out the short names of one directory (see AssignShortNames) with a
 // table from short name to the entry that holds it, open addressing over
 // entry numbers, so that a million names cost a few bytes each.
@@ -211,98 +357,118 @@ class ShortNameAssigner {
  public:
   using Entry = DirectoryNames::Entry;
 
-  explicit ShortNameAssigner(DirectoryNames& names) : names_(names) {
-    std::size_t capacity = 16;
-    while (capacity < names.size() * 2) capacity *= 2;
-    slots_.assign(capacity, kFree);
-  }
+  explicit ShortNameAssigner(DirectoryNames& names) : names_(names) {}
 
   void Run() {
     std::vector<Entry>& entries = names_.entries_;
+    const auto count = static_cast<std::uint32_t>(entries.size());
+    ranks_.assign(count, 0);
+    MakeTable(count);
     // 8.3 names first: each keeps its upper-case form unless a name before
-    // it in byte order has the same.
-    std::vector<std::uint32_t> want_familiar;
-    for (std::uint32_t i = 0; i < entries.size(); ++i) {
-      const std::string_view host = names_.host_name(i);
-      if (FitsShortName(host)) {
-        SetShort(entries[i], UpperAscii(host), kRankFits);
-        if (std::optional<std::uint32_t> lost = Claim(i)) {
-          want_familiar.push_back(*lost);
-        }
+    // it in byte order has the same (an upper-case one never meets one).
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (entries[i].offset == DirectoryNames::kOwnShortName) {
+        ranks_[i] = kRankFits;
       } else {
-        want_familiar.push_back(i);
+        const EntryName host = names_.host_name(i);
+        if (!FitsShortName(host)) {
+          ranks_[i] = kWantsFamiliar;
+          continue;
+        }
+        entries[i].set_key(UpperKeyOf(host));
+        ranks_[i] = kRankFits;
+      }
+      if (std::optional<std::uint32_t> lost = Claim(i)) {
+        ranks_[*lost] = kWantsFamiliar;
       }
     }
     // Then every other name's familiar alias, the first in byte order
-    // keeping it; an 8.3 name that has it keeps it whatever its name.
-    std::vector<std::uint32_t> want_hashed;
-    for (std::uint32_t i : want_familiar) {
-      const std::string_view host = names_.host_name(i);
-      SetShort(entries[i], AliasWithNumber(host, FamiliarAliasNumber(host)),
-               kRankFamiliar);
+    // keeping it; an 8.3 name that has it keeps it whatever its name. An
+    // entry that loses one here held it from earlier in this pass.
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (ranks_[i] != kWantsFamiliar) continue;
+      const EntryName host = names_.host_name(i);
+      entries[i].set_key(
+          AliasKey(SplitForAlias(host), FamiliarAliasNumber(host)));
+      ranks_[i] = kRankFamiliar;
       if (std::optional<std::uint32_t> lost = Claim(i)) {
-        want_hashed.push_back(*lost);
+        ranks_[*lost] = kWantsHashed;
       }
     }
-    std::vector<std::uint32_t>().swap(want_familiar);
     // The rest, each the first free hashed alias, in the order of their
     // hashes and then of their host names: only names with the same hash
     // ever want the same hashed aliases (but for the rare long numbers).
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> by_hash;
-    by_hash.reserve(want_hashed.size());
-    for (std::uint32_t i : want_hashed) {
-      by_hash.emplace_back(AliasHash(names_.host_name(i)) >> 16, i);
+    // They go to the end of the entries in that order, each with its hash
+    // above every key for the while; the table is made again for the
+    // entries' new places.
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (ranks_[i] == kWantsHashed) {
+        entries[i].set_key(kHashKeys + (AliasHash(names_.host_name(i)) >> 16));
+      }
     }
-    std::vector<std::uint32_t>().swap(want_hashed);
-    std::sort(by_hash.begin(), by_hash.end(),
-              [&](const auto& a, const auto& b) {
-                if (a.first != b.first) return a.first < b.first;
-                return names_.host_name(a.second) < names_.host_name(b.second);
+    std::vector<std::uint8_t>().swap(ranks_);
+    std::vector<std::uint32_t>().swap(slots_);
+    const auto first_hashed = static_cast<std::uint32_t>(
+        std::partition(entries.begin(), entries.end(),
+                       [](const Entry& e) { return e.key() < kHashKeys; }) -
+        entries.begin());
+    std::sort(entries.begin() + first_hashed, entries.end(),
+              [&](const Entry& a, const Entry& b) {
+                if (a.key() != b.key()) return a.key() < b.key();
+                return std::string_view(names_.NameOf(a)) <
+                       std::string_view(names_.NameOf(b));
               });
+    MakeTable(count);
+    for (std::uint32_t i = 0; i < first_hashed; ++i) ClaimFree(i);
     // A hashed alias goes to the first name that asks for it: the order
     // above is the order of precedence. (From ~10 on the basis is cut, so
     // names of other hashes may ask for the same one.)
-    for (const auto& [hash, i] : by_hash) {
+    for (std::uint32_t i = first_hashed; i < count; ++i) {
       const AliasParts parts = HashedParts(names_.host_name(i));
       // Only a directory of tens of millions of names with one extension
       // could use every number; the last is then shared.
       for (int number = 1; number <= kMostAliasNumber; ++number) {
-        SetShort(entries[i], ComposeAlias(parts, number), kRankHashed);
+        entries[i].set_key(AliasKey(parts, number));
         if (ClaimFree(i)) break;
       }
     }
-    for (Entry& entry : entries) entry.rank = 0;
+    std::vector<std::uint32_t>().swap(slots_);
   }
 
  private:
   static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
   static constexpr std::uint8_t kRankFits = 1;
   static constexpr std::uint8_t kRankFamiliar = 2;
-  static constexpr std::uint8_t kRankHashed = 3;
+  static constexpr std::uint8_t kWantsFamiliar = 3;
+  static constexpr std::uint8_t kWantsHashed = 4;
+  // Above the key of every short name (54 to the 11th is below 2 to the
+  // 63.4th).
+  static constexpr std::uint64_t kHashKeys = std::uint64_t{0xF} << 60;
 
-  static void SetShort(Entry& entry, std::string_view short_name,
-                       std::uint8_t rank) {
-    entry.short_length = static_cast<std::uint8_t>(short_name.size());
-    std::memcpy(entry.short_name, short_name.data(), short_name.size());
-    entry.rank = rank;
+  // A table a third larger than the entries: the number of slots needs no
+  // power of two, as a slot comes from the hash by a multiplication.
+  void MakeTable(std::uint32_t count) {
+    slots_.assign(std::max<std::size_t>(16, count + count / 3 + 1), kFree);
   }
 
   // Whether `a` keeps a short name that `b` wants too.
   bool Keeps(std::uint32_t a, std::uint32_t b) const {
-    const Entry& ea = names_.entries_[a];
-    const Entry& eb = names_.entries_[b];
-    if (ea.rank != eb.rank) return ea.rank < eb.rank;
-    return names_.host_name(a) < names_.host_name(b);
+    if (ranks_[a] != ranks_[b]) return ranks_[a] < ranks_[b];
+    return std::string_view(names_.host_name(a)) <
+           std::string_view(names_.host_name(b));
   }
 
   // The table slot of entry `index`'s short name: the free one where it
   // goes, or the one of the entry that holds it.
   std::uint32_t& SlotOf(std::uint32_t index) {
-    const std::string_view wanted = names_.short_name(index);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = AliasHash(wanted) & mask;; at = (at + 1) & mask) {
+    const std::vector<Entry>& entries = names_.entries_;
+    const std::uint64_t wanted = entries[index].key();
+    const std::uint64_t mixed = wanted * 0x9E3779B97F4A7C15u;
+    const std::size_t size = slots_.size();
+    std::size_t at = static_cast<std::size_t>(((mixed >> 32) * size) >> 32);
+    for (;; at = at + 1 == size ? 0 : at + 1) {
       std::uint32_t& slot = slots_[at];
-      if (slot == kFree || names_.short_name(slot) == wanted) return slot;
+      if (slot == kFree || entries[slot].key() == wanted) return slot;
     }
   }
 
@@ -332,6 +498,7 @@ class ShortNameAssigner {
 
   DirectoryNames& names_;
   std::vector<std::uint32_t> slots_;
+  std::vector<std::uint8_t> ranks_;
 };
 
 std::optional<DirectoryNames> DirectoryNames::Read(
@@ -363,11 +530,31 @@ DirectoryNames::DirectoryNames(const std::vector<std::string>& host_names) {
 
 void DirectoryNames::AddName(std::string_view host_name) {
   Entry entry;
-  entry.offset = static_cast<std::uint32_t>(names_.size());
-  entry.length = static_cast<std::uint16_t>(host_name.size());
-  names_.append(host_name);
-  names_.push_back('\0');
+  if (FitsShortName(host_name) && !HasLowerCase(host_name)) {
+    entry.offset = kOwnShortName;
+    entry.set_key(KeyOf(host_name.data(), host_name.size()));
+  } else {
+    entry.offset = static_cast<std::uint32_t>(names_.size());
+    names_.append(host_name);
+    names_.push_back('\0');
+  }
   entries_.push_back(entry);
+}
+
+EntryName DirectoryNames::host_name(std::size_t index) const {
+  return NameOf(entries_[index]);
+}
+
+EntryName DirectoryNames::NameOf(const Entry& entry) const {
+  if (entry.offset == kOwnShortName) {
+    return EntryName(ShortNameOfKey(entry.key()));
+  }
+  const char* text = names_.data() + entry.offset;
+  return EntryName(text, std::strlen(text));
+}
+
+ShortNameText DirectoryNames::short_name(std::size_t index) const {
+  return ShortNameOfKey(entries_[index].key());
 }
 
 void DirectoryNames::AssignShortNames() { ShortNameAssigner(*this).Run(); }
@@ -378,7 +565,9 @@ void DirectoryNames::KeepSortedByShortName(
   std::size_t kept_name_bytes = 0;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (!keep(short_name(i))) continue;
-    kept_name_bytes += entries_[i].length + 1;
+    if (entries_[i].offset != kOwnShortName) {
+      kept_name_bytes += host_name(i).size() + 1;
+    }
     entries_[kept++] = entries_[i];
   }
   entries_.resize(kept);
@@ -388,36 +577,38 @@ void DirectoryNames::KeepSortedByShortName(
     std::string names;
     names.reserve(kept_name_bytes);
     for (Entry& entry : entries_) {
-      const std::uint32_t offset = static_cast<std::uint32_t>(names.size());
-      names.append(names_, entry.offset, entry.length + 1u);
-      entry.offset = offset;
+      if (entry.offset == kOwnShortName) continue;
+      const char* text = names_.data() + entry.offset;
+      entry.offset = static_cast<std::uint32_t>(names.size());
+      names.append(text, std::strlen(text) + 1);
     }
     names_ = std::move(names);
     entries_.shrink_to_fit();
   }
   std::sort(entries_.begin(), entries_.end(),
-            [](const Entry& a, const Entry& b) {
-              return std::string_view(a.short_name, a.short_length) <
-                     std::string_view(b.short_name, b.short_length);
-            });
+            [](const Entry& a, const Entry& b) { return a.key() < b.key(); });
 }
 
 std::optional<std::string> DirectoryNames::Match(
     std::string_view dos_name) const {
   std::optional<std::size_t> folded;
+  std::string folded_host;
   for (std::size_t i = 0; i < size(); ++i) {
-    const std::string_view host = host_name(i);
+    const EntryName name = host_name(i);
+    const std::string_view host = name;
     if (host == dos_name) return std::string(host);
-    if (EqualsIgnoringCase(host, dos_name) &&
-        (!folded || host < host_name(*folded))) {
+    if (EqualsIgnoringCase(host, dos_name) && (!folded || host < folded_host)) {
       folded = i;
+      folded_host = host;
     }
   }
-  if (folded) return std::string(host_name(*folded));
+  if (folded) return folded_host;
   if (!MayBeAlias(dos_name)) return std::nullopt;
   const std::string wanted = UpperAscii(dos_name);
   for (std::size_t i = 0; i < size(); ++i) {
-    if (short_name(i) == wanted) return std::string(host_name(i));
+    if (std::string_view(short_name(i)) == wanted) {
+      return std::string(std::string_view(host_name(i)));
+    }
   }
   return std::nullopt;
 }
@@ -425,7 +616,9 @@ std::optional<std::string> DirectoryNames::Match(
 std::optional<std::string> DirectoryNames::ShortNameOf(
     std::string_view host_name) const {
   for (std::size_t i = 0; i < size(); ++i) {
-    if (this->host_name(i) == host_name) return std::string(short_name(i));
+    if (std::string_view(this->host_name(i)) == host_name) {
+      return std::string(std::string_view(short_name(i)));
+    }
   }
   return std::nullopt;
 }

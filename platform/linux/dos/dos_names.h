@@ -3,8 +3,10 @@
 #ifndef TEV_PLATFORM_LINUX_DOS_DOS_NAMES_H_
 #define TEV_PLATFORM_LINUX_DOS_DOS_NAMES_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,9 +92,47 @@ bool MayBeAlias(std::string_view dos_name);
 bool ForEachHostName(int dir_fd,
                      const std::function<bool(std::string_view)>& visit);
 
+// A short name as text (up to twelve characters).
+struct ShortNameText {
+  char text[12] = {};
+  std::uint8_t length = 0;
+  operator std::string_view() const { return {text, length}; }
+};
+
+// A host name of a directory as text, NUL-ended so that data() can go to
+// the host's calls. It holds the text itself or points into the directory's
+// names, so it lives no longer than the DirectoryNames it came from.
+class EntryName {
+ public:
+  EntryName(const char* text, std::size_t length)
+      : pointer_(text), length_(length) {}
+  explicit EntryName(const ShortNameText& own) : length_(own.length) {
+    std::copy(own.text, own.text + own.length, text_);
+  }
+  EntryName(const EntryName& other) { *this = other; }
+  EntryName& operator=(const EntryName& other) {
+    pointer_ = other.pointer_;
+    length_ = other.length_;
+    std::copy(std::begin(other.text_), std::end(other.text_), text_);
+    return *this;
+  }
+  const char* data() const { return pointer_ != nullptr ? pointer_ : text_; }
+  std::size_t size() const { return length_; }
+  operator std::string_view() const { return {data(), length_}; }
+
+ private:
+  const char* pointer_ = nullptr;
+  std::size_t length_ = 0;
+  char text_[13] = {};
+};
+
 // The entries of one host directory (without "." and "..") with their short
-// names, kept compactly (one block of host names and a fixed-size record
-// for each entry), since a directory may hold millions of them.
+// names, kept compactly, since a directory may hold millions of them: one
+// block of host names, and twelve bytes for each entry, its short name
+// packed in eight of them (see ShortNameKey) and where its host name is.
+// A host name that is its own short name (an 8.3 name in upper case) is
+// kept as the short name alone. The entries are in no particular order
+// until KeepSortedByShortName.
 class DirectoryNames {
  public:
   // Reads the directory at `host_directory`, or the one open as `dir_fd`
@@ -103,15 +143,8 @@ class DirectoryNames {
   explicit DirectoryNames(const std::vector<std::string>& host_names);
 
   std::size_t size() const { return entries_.size(); }
-  // A NUL follows the name in memory, so data() can go to the host's calls.
-  std::string_view host_name(std::size_t index) const {
-    const Entry& entry = entries_[index];
-    return {names_.data() + entry.offset, entry.length};
-  }
-  std::string_view short_name(std::size_t index) const {
-    const Entry& entry = entries_[index];
-    return {entry.short_name, entry.short_length};
-  }
+  EntryName host_name(std::size_t index) const;
+  ShortNameText short_name(std::size_t index) const;
 
   // The host name that a DOS name component stands for: an exact host name
   // first, then a host name equal but for case (the first in byte order),
@@ -133,20 +166,37 @@ class DirectoryNames {
 
  private:
   friend class ShortNameAssigner;
-  static constexpr std::size_t kShortChars = 12;
+  // The key in two halves, so that an entry takes twelve bytes, not
+  // sixteen.
   struct Entry {
+    std::uint32_t key_high = 0;
+    std::uint32_t key_low = 0;
+    // Where the host name begins in names_, or kOwnShortName.
     std::uint32_t offset = 0;
-    std::uint16_t length = 0;
-    std::uint8_t short_length = 0;
-    std::uint8_t rank = 0;  // how the short name was won, while assigning
-    char short_name[kShortChars] = {};
+    std::uint64_t key() const {
+      return (std::uint64_t{key_high} << 32) | key_low;
+    }
+    void set_key(std::uint64_t key) {
+      key_high = static_cast<std::uint32_t>(key >> 32);
+      key_low = static_cast<std::uint32_t>(key);
+    }
   };
+  static constexpr std::uint32_t kOwnShortName = 0xFFFFFFFFu;
   void AddName(std::string_view host_name);
   void AssignShortNames();
+  EntryName NameOf(const Entry& entry) const;
 
   std::string names_;
   std::vector<Entry> entries_;
 };
+
+// Short names packed into 64 bits, in an order that is the order of their
+// texts: the eight characters of the name and the three of the extension,
+// each one of 54 symbols (the characters of short names, the point between
+// the name and a non-empty extension, the end of the text), read as the
+// digits of one number. Nothing for a text that is no short name.
+std::optional<std::uint64_t> ShortNameKey(std::string_view short_name);
+ShortNameText ShortNameOfKey(std::uint64_t key);
 
 }  // namespace tev::dos
 

@@ -81,8 +81,9 @@ bool FillNextEntry(const FindSnapshot& snapshot, FindDataView& data,
   const std::size_t own = snapshot.own_entries.size();
   for (; position < snapshot.EntryCount(); ++position) {
     const bool own_entry = position < own;
-    const std::string_view host_name =
-        own_entry ? std::string_view(snapshot.own_entries[position])
+    const EntryName host_name =
+        own_entry ? EntryName(snapshot.own_entries[position].data(),
+                              snapshot.own_entries[position].size())
                   : snapshot.names.host_name(position - own);
     struct stat st;
     if (fstatat(snapshot.directory_fd, host_name.data(), &st, 0) != 0) {
@@ -98,8 +99,11 @@ bool FillNextEntry(const FindSnapshot& snapshot, FindDataView& data,
     data.set_time(stamp.time);
     data.set_date(stamp.date);
     data.set_size(S_ISDIR(st.st_mode) ? 0 : DosSizeOf(st.st_size));
-    data.set_name(own_entry ? host_name
-                            : snapshot.names.short_name(position - own));
+    if (own_entry) {
+      data.set_name(host_name);
+    } else {
+      data.set_name(snapshot.names.short_name(position - own));
+    }
     data.set_state_position(position + 1);
     return true;
   }

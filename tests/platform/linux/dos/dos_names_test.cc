@@ -211,6 +211,35 @@ TEST(DosNames, DirectoryMatchPrefersExactThenCaseThenAlias) {
   EXPECT_EQ(names.Match("NOPE"), std::nullopt);
 }
 
+TEST(DosNames, PackedShortNamesKeepTheirTextAndItsOrder) {
+  // In the order of their bytes: characters below the point, the point,
+  // digits, letters and those above them, names that are the start of
+  // others, full eight and three.
+  const std::vector<std::string> sorted = {
+      "!",           "A",          "A!",           "A!.B",
+      "A$",          "A'.~",       "A)",           "A-",
+      "A-.C",        "A.B",        "A.B!",         "A.B0",
+      "A.BC",        "A.BCD",      "A.B~",         "A0",
+      "A0.B",        "A9999999",   "AB",           "ABCDEFGH",
+      "ABCDEFGH.!",  "ABCDEFGH.I", "ABCDEFG~.XYZ", "A~",
+      "A~B.C",       "Z",          "^_`{}~",       "~",
+      "~~~~~~~~.~~~"};
+  std::vector<std::uint64_t> keys;
+  for (const std::string& name : sorted) {
+    const std::optional<std::uint64_t> key = ShortNameKey(name);
+    ASSERT_TRUE(key) << name;
+    EXPECT_EQ(std::string_view(ShortNameOfKey(*key)), name);
+    keys.push_back(*key);
+  }
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    EXPECT_LT(keys[i - 1], keys[i]) << sorted[i - 1] << " " << sorted[i];
+  }
+  for (const char* refused : {"", ".", "A.", ".A", "a", "ABCDEFGHI", "A.BCDE",
+                              "A.B.C", "A B", "A+B", "\xc3\xa9"}) {
+    EXPECT_EQ(ShortNameKey(refused), std::nullopt) << refused;
+  }
+}
+
 TEST(DosNames, SearchNamesMatchAsDosMatchesThem) {
   struct Case {
     const char* pattern;
