@@ -1,9 +1,10 @@
 // DOS paths beside a reference DOS: DOSBox runs PROBE.COM (path_probe.asm)
 // over a tree mounted as its drive C:, and the host layer answers the same
 // calls over the same tree, with it as the current directory. For each path:
-// find first/next with masks 00h and 10h, get attributes, change directory
-// and open. Where DOSBox itself departs from DOS, the test holds DOSBox to
-// what it does and the layer to what DOS does, and says why.
+// find first/next with masks 00h (through the library's search routines)
+// and 10h, get attributes, change directory and open. Where DOSBox itself
+// departs from DOS, the test holds DOSBox to what it does and the layer to what
+// DOS does, and says why.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "platform/linux/dos/find_slots.h"
 #include "platform/linux/dos/host_dos.h"
 #include "tests/support/run_process.h"
+#include "utility/file_search.h"
 
 namespace tev::dos {
 namespace {
@@ -243,7 +245,7 @@ class DosboxPaths : public ::testing::Test {
 
   // The same calls through the host layer.
   std::string Probe(const std::string& path) {
-    std::string out = Find(path, 0x00, 'F') + Find(path, 0x10, 'D');
+    std::string out = FindFiles(path) + FindWithDirectories(path);
     ScratchBlock name(path, 1);
     RegistersLong r;
     r.ax = 0x4300;
@@ -262,8 +264,38 @@ class DosboxPaths : public ::testing::Test {
     return out;
   }
 
-  static std::string Find(const std::string& path, std::uint16_t mask,
-                          char tag) {
+  // DOS's code for the last failed call (function 59h).
+  static std::uint16_t LastError() {
+    RegistersLong r;
+    r.ax = 0x5900;
+    CallInterrupt(kDosInterrupt, r, r);
+    return r.ax;
+  }
+
+  static std::string Listing(std::vector<std::string> found, char tag) {
+    std::sort(found.begin(), found.end());
+    std::string out;
+    for (const std::string& name : found)
+      out += std::string(1, tag) + " " + name + "\n";
+    return out + Outcome(tag, false, LastError());
+  }
+
+  // The ordinary entries (mask 00h), through the library's search routines.
+  static std::string FindFiles(const std::string& path) {
+    std::string record;
+    std::int16_t status = 0;
+    std::vector<std::string> found;
+    for (FindFirstEntry(path, record, status); status == 0;
+         FindNextEntry(record, status)) {
+      FileEntry entry;
+      DecodeFindRecord(record, entry);
+      found.push_back(entry.EntryName.substr(0, entry.EntryName.find(' ')));
+    }
+    return Listing(found, 'F');
+  }
+
+  // Directories too (mask 10h), which the library does not ask for.
+  static std::string FindWithDirectories(const std::string& path) {
     const FarPointer dta{kFreeSegment, 0};
     ScratchBlock name(path, 1);
     RegistersLong r;
@@ -273,22 +305,17 @@ class DosboxPaths : public ::testing::Test {
     CallInterrupt(kDosInterrupt, r, r);
     r = {};
     r.ax = 0x4E00;
-    r.cx = mask;
+    r.cx = 0x10;
     r.ds = name.pointer().segment;
     r.dx = name.pointer().offset;
-    CallInterrupt(kDosInterrupt, r, r);
     std::vector<std::string> found;
-    while (!Carry(r)) {
-      found.push_back(std::string(1, tag) + " " +
-                      FindDataView(Memory(), dta).name() + "\n");
+    for (CallInterrupt(kDosInterrupt, r, r); !Carry(r);
+         CallInterrupt(kDosInterrupt, r, r)) {
+      found.push_back(FindDataView(Memory(), dta).name());
       r = {};
       r.ax = 0x4F00;
-      CallInterrupt(kDosInterrupt, r, r);
     }
-    std::sort(found.begin(), found.end());
-    std::string out;
-    for (const std::string& entry : found) out += entry;
-    return out + Outcome(tag, false, r.ax);
+    return Listing(found, 'D');
   }
 
   // Open for reading through the library's binary files, its codes read
