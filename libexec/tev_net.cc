@@ -4,8 +4,9 @@
 // hands tev the connection and the state over the socket on descriptor 3,
 // then answers tev's requests for the state until tev closes its end.
 //
-// Usage: tev-net CONNECT_MS SNMP_MS COMMUNITY HOST PORT
-// An empty COMMUNITY sends no SNMP at all.
+// Usage: tev-net CONNECT_MS SNMP_MS HOST PORT
+// tev's first message on the socket is the community; an empty one sends
+// no SNMP at all.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -48,9 +49,21 @@ void SendState(const std::optional<PrinterState>& state) {
   }
 }
 
-int Run(int connect_ms, int snmp_ms, const std::string& community,
-        const std::string& host, const std::string& port) {
+// tev's first message: "community" and, after a tab, the community.
+std::optional<std::string> ReceiveCommunity() {
+  constexpr int kWaitMs = 5000;
+  std::optional<HelperMessage> message =
+      ReceiveHelperMessage(kChannel, kWaitMs);
+  const std::string prefix = std::string(kNetCommunity) + '\t';
+  if (!message || !message->text.starts_with(prefix)) return std::nullopt;
+  return message->text.substr(prefix.size());
+}
+
+int Run(int connect_ms, int snmp_ms, const std::string& host,
+        const std::string& port) {
   const long long snmp_deadline = MonotonicMs() + snmp_ms;
+  std::optional<std::string> community = ReceiveCommunity();
+  if (!community) return 2;
   Resolved resolved = ResolvePrinter(host, port);
   if (resolved.addresses.empty()) {
     Send(std::string(kNetUnavailable) + '\t' + resolved.failure);
@@ -60,11 +73,11 @@ int Run(int connect_ms, int snmp_ms, const std::string& community,
   // The state is read while the connection is made, not before it.
   std::optional<PrinterSnmp> snmp;
   std::thread reader;
-  if (community.empty()) {
+  if (community->empty()) {
     Send(kNetNoState);
   } else {
     InitPrinterSnmp();
-    snmp.emplace(resolved.addresses.front(), community);
+    snmp.emplace(resolved.addresses.front(), *community);
     reader = std::thread([&] { SendState(snmp->First(snmp_deadline)); });
   }
   Connected connected = ConnectStaggered(resolved.addresses, connect_ms);
@@ -94,9 +107,9 @@ int main(int argc, char** argv) {
   // Never outlives tev.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   signal(SIGPIPE, SIG_IGN);
-  if (argc != 6) return 2;
+  if (argc != 5) return 2;
   const int connect_ms = std::atoi(argv[1]);
   const int snmp_ms = std::atoi(argv[2]);
   if (connect_ms <= 0 || snmp_ms < 0) return 2;
-  return tev::Run(connect_ms, snmp_ms, argv[3], argv[4], argv[5]);
+  return tev::Run(connect_ms, snmp_ms, argv[3], argv[4]);
 }

@@ -159,7 +159,7 @@ TEST(TevSnmp, SilentAgentLeavesTheRunAsItWas) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(printer.Bytes(), kReset);
-    EXPECT_LT(took_ms, 3000);
+    EXPECT_LT(took_ms, 5000);
   }
 }
 

@@ -17,7 +17,9 @@ inline constexpr std::string_view kNetUnavailable = "unavailable";
 inline constexpr std::string_view kNetTimeout = "timeout";
 inline constexpr std::string_view kNetState = "state";
 inline constexpr std::string_view kNetNoState = "nostate";
-// tev's one request: the printer's state once more.
+// tev's words: first the community to ask with (empty for no SNMP at
+// all), then, as often as it needs, a request for the printer's state.
+inline constexpr std::string_view kNetCommunity = "community";
 inline constexpr std::string_view kNetAskState = "state?";
 
 struct HelperMessage {

@@ -52,12 +52,10 @@ std::optional<NetHelper> NetHelper::Start(const std::string& helper,
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, err_write.get(), 2);
   posix_spawn_file_actions_adddup2(&actions, theirs.get(), 3);
-  std::vector<std::string> args = {helper,
-                                   std::to_string(connect_ms),
-                                   std::to_string(snmp_ms),
-                                   community,
-                                   host,
-                                   port};
+  // The community goes over the channel, not on the command line, where
+  // every user of the machine could read it.
+  std::vector<std::string> args = {helper, std::to_string(connect_ms),
+                                   std::to_string(snmp_ms), host, port};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -72,7 +70,11 @@ std::optional<NetHelper> NetHelper::Start(const std::string& helper,
     err = spawned;
     return std::nullopt;
   }
-  return NetHelper(pid, std::move(ours), std::move(err_read));
+  NetHelper started(pid, std::move(ours), std::move(err_read));
+  // A helper that has gone already shows when its answers are awaited.
+  SendHelperMessage(started.channel(),
+                    std::string(kNetCommunity) + '\t' + community);
+  return started;
 }
 
 NetHelper::NetHelper(pid_t pid, UniqueFd channel, UniqueFd err)
