@@ -42,6 +42,7 @@ std::vector<NetAddress> Interleave(std::vector<NetAddress> addresses) {
 
 struct Attempt {
   UniqueFd fd;
+  std::size_t index;
 };
 
 }  // namespace
@@ -88,7 +89,8 @@ Connected ConnectStaggered(const std::vector<NetAddress>& addresses,
   for (;;) {
     const long long now = MonotonicMs();
     if (next < addresses.size() && (now >= next_start || pending.empty())) {
-      const NetAddress& address = addresses[next++];
+      const std::size_t index = next++;
+      const NetAddress& address = addresses[index];
       next_start = now + kConnectStaggerMs;
       UniqueFd fd(socket(address.storage.ss_family,
                          SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
@@ -99,13 +101,14 @@ Connected ConnectStaggered(const std::vector<NetAddress>& addresses,
       if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address.storage),
                   address.size) == 0) {
         result.fd = std::move(fd);
+        result.index = index;
         return result;
       }
       if (errno != EINPROGRESS) {
         result.err = errno;
         continue;
       }
-      pending.push_back({std::move(fd)});
+      pending.push_back({std::move(fd), index});
       continue;
     }
     if (pending.empty()) {
@@ -136,6 +139,7 @@ Connected ConnectStaggered(const std::vector<NetAddress>& addresses,
       getsockopt(pending[i].fd.get(), SOL_SOCKET, SO_ERROR, &err, &size);
       if (err == 0) {
         result.fd = std::move(pending[i].fd);
+        result.index = pending[i].index;
         return result;
       }
       result.err = err;

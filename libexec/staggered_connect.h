@@ -30,6 +30,7 @@ struct Connected {
   UniqueFd fd;             // the connection, when one was made
   bool timed_out = false;  // no attempt failed outright: no answer at all
   int err = 0;             // otherwise the last attempt's errno
+  std::size_t index = 0;   // the address that answered, in the list given
 };
 
 // How long an attempt runs alone before the next address is tried too.

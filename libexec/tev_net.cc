@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -49,6 +51,63 @@ void SendState(const std::optional<PrinterState>& state) {
   }
 }
 
+// The readers of the printer's first state, one per address asked, all
+// bound by the same deadline: the first state found is sent, and "no
+// state" once every reader has given up without one.
+class StateReaders {
+ public:
+  StateReaders(std::string community, long long deadline_ms)
+      : community_(std::move(community)), deadline_ms_(deadline_ms) {}
+
+  // Asks the agent at `address`, unless the state is known or every reader
+  // has given up already (tev has its answer then).
+  void Start(const NetAddress& address) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (sent_ || (started_ > 0 && running_ == 0)) return;
+    ++started_;
+    ++running_;
+    auto& reader = readers_.emplace_back();
+    reader.snmp = std::make_unique<PrinterSnmp>(address, community_);
+    PrinterSnmp* snmp = reader.snmp.get();
+    reader.thread = std::thread([this, snmp] {
+      std::optional<PrinterState> state = snmp->First(deadline_ms_);
+      std::lock_guard<std::mutex> hold(lock_);
+      --running_;
+      if (state && !sent_) {
+        sent_ = true;
+        winner_ = snmp;
+        SendState(state);
+      } else if (!sent_ && running_ == 0) {
+        sent_ = true;
+        SendState(std::nullopt);
+      }
+    });
+  }
+
+  // Waits for every reader; the one that found the state, if any.
+  PrinterSnmp* Finish() {
+    for (Reader& reader : readers_) {
+      if (reader.thread.joinable()) reader.thread.join();
+    }
+    return winner_;
+  }
+
+ private:
+  struct Reader {
+    std::unique_ptr<PrinterSnmp> snmp;
+    std::thread thread;
+  };
+
+  std::string community_;
+  long long deadline_ms_;
+  std::mutex lock_;
+  std::deque<Reader> readers_;
+  int started_ = 0;
+  int running_ = 0;
+  bool sent_ = false;
+  PrinterSnmp* winner_ = nullptr;
+};
+
 // tev's first message: "community" and, after a tab, the community.
 std::optional<std::string> ReceiveCommunity() {
   constexpr int kWaitMs = 5000;
@@ -71,17 +130,20 @@ int Run(int connect_ms, int snmp_ms, const std::string& host,
     return 0;
   }
   // The state is read while the connection is made, not before it.
-  std::optional<PrinterSnmp> snmp;
-  std::thread reader;
+  StateReaders readers(*community, snmp_deadline);
   if (community->empty()) {
     Send(kNetNoState);
   } else {
     InitPrinterSnmp();
-    snmp.emplace(resolved.addresses.front(), *community);
-    reader = std::thread([&] { SendState(snmp->First(snmp_deadline)); });
+    readers.Start(resolved.addresses.front());
   }
   Connected connected = ConnectStaggered(resolved.addresses, connect_ms);
   if (connected.fd) {
+    // A first address that never answered may not be the printer's agent
+    // either: the address that did answer is asked as well.
+    if (connected.index != 0 && !community->empty()) {
+      readers.Start(resolved.addresses[connected.index]);
+    }
     Send(kNetConnected, connected.fd.get());
     connected.fd.Reset();
   } else if (connected.timed_out) {
@@ -90,7 +152,7 @@ int Run(int connect_ms, int snmp_ms, const std::string& host,
   } else {
     Send(std::string(kNetUnavailable) + '\t' + std::strerror(connected.err));
   }
-  if (reader.joinable()) reader.join();
+  PrinterSnmp* snmp = readers.Finish();
   for (;;) {
     std::optional<HelperMessage> asked =
         ReceiveHelperMessage(kChannel, 24 * 60 * 60 * 1000);

@@ -204,17 +204,23 @@ TEST(TevSnmp, NameFromTheSystemsResolverReachesPrinterAndAgent) {
 }
 
 // The name's first address never answers; the second one does, and gets
-// the job well within the connect time-out.
+// the job well within the connect time-out. The agent, when there is one,
+// answers only at the second address, and is asked there.
 TEST(TevSnmp, SilentFirstAddressGivesWayToTheNext) {
   PrivateHosts hosts("::1 tev-dual.test\n127.0.0.1 tev-dual.test\n");
-  LoopbackPrinter silent(Behaviour::kNeverAccept, true);
-  LoopbackPrinter printer(Behaviour::kReadAll, false, silent.port());
-  const std::string location =
-      "socket://tev-dual.test:" + std::to_string(printer.port());
-  ProcessResult run = RunTevAt(location);
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(printer.Bytes(), kReset);
+  for (bool agent_running : {false, true}) {
+    SCOPED_TRACE(agent_running ? "agent on the second address" : "no agent");
+    std::optional<SnmpAgent> agent;
+    if (agent_running) agent.emplace(Values(3, "2000"), false);
+    LoopbackPrinter silent(Behaviour::kNeverAccept, true);
+    LoopbackPrinter printer(Behaviour::kReadAll, false, silent.port());
+    const std::string location =
+        "socket://tev-dual.test:" + std::to_string(printer.port());
+    ProcessResult run = RunTevAt(location);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, agent_running ? Reported(location, "low toner") : "");
+    EXPECT_EQ(printer.Bytes(), kReset);
+  }
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ ProcessOptions ShortRun(int timeout_ms) {
 
 }  // namespace
 
-SnmpAgent::SnmpAgent(const SnmpPrinterValues& values) {
+SnmpAgent::SnmpAgent(const SnmpPrinterValues& values, bool ipv6) {
   EnterPrivateNetwork();
   // The agent drops to nobody before it reads its data and writes its
   // index.
@@ -71,10 +71,10 @@ SnmpAgent::SnmpAgent(const SnmpPrinterValues& values) {
                                    "--data-dir=" + dir_.File("data"),
                                    "--cache-dir=" + dir_.File("cache"),
                                    "--agent-udpv4-endpoint=127.0.0.1:161",
-                                   "--agent-udpv6-endpoint=[::1]:161",
                                    "--process-user=nobody",
                                    "--process-group=nogroup",
                                    "--logging-method=file:" + log};
+  if (ipv6) args.push_back("--agent-udpv6-endpoint=[::1]:161");
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {

@@ -27,9 +27,9 @@ inline constexpr const char* kSnmpPrinterDescription = "Test LaserJet 4000";
 class SnmpAgent {
  public:
   // Enters a private network (EnterPrivateNetwork), starts the agent with
-  // community `public` and waits until it answers; throws when it does
-  // not come up.
-  explicit SnmpAgent(const SnmpPrinterValues& values);
+  // community `public` (on 127.0.0.1 alone unless `ipv6`) and waits until
+  // it answers; throws when it does not come up.
+  explicit SnmpAgent(const SnmpPrinterValues& values, bool ipv6 = true);
   ~SnmpAgent();
   SnmpAgent(const SnmpAgent&) = delete;
   SnmpAgent& operator=(const SnmpAgent&) = delete;
