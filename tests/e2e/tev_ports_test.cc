@@ -114,7 +114,7 @@ TEST(TevPorts, PseudoTerminalAsCom1GetsCrLineEndsAt300Baud) {
 }
 
 // A terminal behind an LPT name gets the channel's bytes unchanged, and
-// keeps its speed; tev leaves its output processing off.
+// its own settings back after the run.
 TEST(TevPorts, PseudoTerminalAsLptGetsTheChannelsBytes) {
   const struct {
     std::vector<std::string> args;
@@ -142,7 +142,7 @@ TEST(TevPorts, PseudoTerminalAsLptGetsTheChannelsBytes) {
     ASSERT_EQ(tcgetattr(slave, &after), 0);
     close(slave);
     EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
-    EXPECT_EQ(after.c_oflag, before.c_oflag & ~OPOST);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
   }
 }
 

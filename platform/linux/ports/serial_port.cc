@@ -133,6 +133,43 @@ class SerialDevice : public FdPortDevice {
   bool modem_lines_ = false;
 };
 
+// A terminal behind an LPT name: output processing off for the run, so
+// that its bytes pass unchanged, and the terminal's own settings back when
+// the port is closed or dropped (it may be the screen a person reads).
+// The bytes already written were processed as they were written, so the
+// settings go back at once, without waiting for them to leave.
+class RawTerminal : public FdPortDevice {
+ public:
+  RawTerminal(UniqueFd fd, PortId port, std::string path, const termios& own)
+      : FdPortDevice(std::move(fd), port, std::move(path)), own_(own) {}
+  ~RawTerminal() override { Restore(); }
+
+  void Start() {
+    termios line = own_;
+    if (!(line.c_oflag & OPOST)) return;
+    line.c_oflag &= ~OPOST;
+    if (tcsetattr(fd(), TCSANOW, &line) != 0) {
+      RaiseHostErrno(kErrorDeviceUnavailable, where(), errno);
+    }
+    changed_ = true;
+  }
+
+  void Close() override {
+    Restore();
+    FdPortDevice::Close();
+  }
+
+ private:
+  void Restore() {
+    if (!changed_ || fd() < 0) return;
+    changed_ = false;
+    tcsetattr(fd(), TCSANOW, &own_);
+  }
+
+  termios own_;
+  bool changed_ = false;
+};
+
 }  // namespace
 
 void SetSerialLine(termios& line) {
@@ -153,13 +190,10 @@ std::unique_ptr<PortDevice> OpenRawTerminal(UniqueFd fd, PortId port,
   if (tcgetattr(fd.get(), &line) != 0) {
     RaiseHostErrno(kErrorDeviceUnavailable, path, errno);
   }
-  if (line.c_oflag & OPOST) {
-    line.c_oflag &= ~OPOST;
-    if (tcsetattr(fd.get(), TCSANOW, &line) != 0) {
-      RaiseHostErrno(kErrorDeviceUnavailable, path, errno);
-    }
-  }
-  return std::make_unique<FdPortDevice>(std::move(fd), port, std::move(path));
+  auto device =
+      std::make_unique<RawTerminal>(std::move(fd), port, std::move(path), line);
+  device->Start();
+  return device;
 }
 
 std::unique_ptr<PortDevice> OpenSerialDevice(UniqueFd fd, PortId port,

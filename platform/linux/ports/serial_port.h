@@ -23,8 +23,9 @@ std::unique_ptr<PortDevice> OpenSerialDevice(UniqueFd fd, PortId port,
                                              std::string path);
 
 // Takes an open terminal device as a port that passes its bytes unchanged
-// (a terminal behind an LPT name): output processing is turned off, every
-// other setting stays as it was.
+// (a terminal behind an LPT name): output processing is turned off for the
+// run, every other setting stays as it was, and the terminal's own
+// settings come back when the port is closed.
 std::unique_ptr<PortDevice> OpenRawTerminal(UniqueFd fd, PortId port,
                                             std::string path);
 

@@ -146,26 +146,34 @@ TEST(SerialPort, LineThatTakesNothingIsATimeout) {
 TEST(SerialPort, TerminalOnAnLptPortIsWrittenAsItIs) {
   // Only COM ports get serial settings; a terminal named as LPT2 keeps its
   // speed, frame and input settings, and only its output processing (which
-  // would turn LF into CR LF) is turned off.
-  PseudoTerminal terminal;
-  int slave = open(terminal.slave_path().c_str(), O_RDONLY | O_NOCTTY);
-  ASSERT_GE(slave, 0);
-  termios before;
-  ASSERT_EQ(tcgetattr(slave, &before), 0);
-  ASSERT_TRUE(before.c_oflag & OPOST);
-  ScopedEnv env("TEV_LPT2", terminal.slave_path());
-  std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortId::kLpt2);
-  termios after;
-  ASSERT_EQ(tcgetattr(slave, &after), 0);
-  close(slave);
-  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
-  EXPECT_EQ(after.c_cflag, before.c_cflag);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag & ~OPOST);
-  device->Write("AB\r\n\n");
-  device->Close();
-  EXPECT_EQ(terminal.ReadAll(2000), "AB\r\n\n");
+  // would turn LF into CR LF) is turned off for the run. Closed, or dropped
+  // after a failure, the port gives the terminal its own settings back.
+  for (bool closed : {true, false}) {
+    SCOPED_TRACE(closed ? "closed" : "dropped");
+    PseudoTerminal terminal;
+    int slave = open(terminal.slave_path().c_str(), O_RDONLY | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    termios before;
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    ASSERT_TRUE(before.c_oflag & OPOST);
+    ScopedEnv env("TEV_LPT2", terminal.slave_path());
+    std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortId::kLpt2);
+    termios during;
+    ASSERT_EQ(tcgetattr(slave, &during), 0);
+    EXPECT_EQ(cfgetospeed(&during), cfgetospeed(&before));
+    EXPECT_EQ(during.c_cflag, before.c_cflag);
+    EXPECT_EQ(during.c_lflag, before.c_lflag);
+    EXPECT_EQ(during.c_iflag, before.c_iflag);
+    EXPECT_EQ(during.c_oflag, before.c_oflag & ~OPOST);
+    device->Write("AB\r\n\n");
+    if (closed) device->Close();
+    device.reset();
+    EXPECT_EQ(terminal.ReadUntil("AB\r\n\n", 2000), "AB\r\n\n");
+    termios after;
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    close(slave);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+  }
 }
 
 // The handshake lines as a printer would raise them, played by the fake
