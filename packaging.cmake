@@ -27,6 +27,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # the network helper net-snmp: dpkg-shlibdeps finds the packages of their
 # libraries (libcups2, libsnmp40, libc6).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build's package is of the target's architecture (the toolchain
+# file names it), not of the machine that builds it.
+if(TEV_DEBIAN_ARCHITECTURE)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TEV_DEBIAN_ARCHITECTURE})
+endif()
 include(CPack)
 
 # tests/CMakeLists.txt builds the GoogleTest suites; the checks that run

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary root, by `cmake --install` (install)
-# or by building the Debian package and unpacking it with dpkg-deb
+# or by building the Debian package and installing it there with dpkg
 # (package), and checks the tree: every program with its manual page
 # (compressed), the bash completion, and the installed tev and pcldump
-# working from there. The package must pass lintian without an error or a
-# warning.
-# Usage: package_test.sh install|package BUILD_DIR SOURCE_DIR CMAKE CPACK
+# working from there. The package must be of the build's architecture
+# (ARCH, the machine's own when empty) and pass lintian without an error or
+# a warning. dpkg installs it against a copy of this machine's package
+# database, so that its Depends must be met by the packages of that
+# architecture installed here (for a cross build, the target's libraries
+# beside the host's), as on a machine of that architecture.
+# Usage: package_test.sh install|package BUILD_DIR SOURCE_DIR CMAKE CPACK [ARCH]
 set -uo pipefail
-mode=$1 build=$2 source=$3 cmake=$4 cpack=$5
+mode=$1 build=$2 source=$3 cmake=$4 cpack=$5 arch=${6:-}
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -30,11 +34,21 @@ case $mode in
             || fail "maintainer: $(dpkg-deb -f "$deb" Maintainer)"
         [[ $(dpkg-deb -f "$deb" Version) == 1.46* ]] || fail "version"
         [[ -n $(dpkg-deb -f "$deb" Description) ]] || fail "description"
-        [[ $(dpkg-deb -f "$deb" Depends) == *libcups2* ]] \
-            || fail "depends: $(dpkg-deb -f "$deb" Depends)"
-        [[ $(dpkg-deb -f "$deb" Depends) == *libsnmp40* ]] \
-            || fail "depends: $(dpkg-deb -f "$deb" Depends)"
-        dpkg-deb -x "$deb" "$tmp/root" || fail "dpkg-deb -x"
+        [[ -n $arch ]] || arch=$(dpkg --print-architecture)
+        [[ $(dpkg-deb -f "$deb" Architecture) == "$arch" ]] \
+            || fail "architecture: $(dpkg-deb -f "$deb" Architecture), want $arch"
+        [[ $deb == */tev_1.46_${arch}.deb ]] || fail "file name: $deb"
+        depends=$(dpkg-deb -f "$deb" Depends)
+        [[ $depends == *libcups2* && $depends == *libsnmp40* && $depends == *libc6* ]] \
+            || fail "depends: $depends"
+        mkdir -p "$tmp/db/updates" "$tmp/db/info" "$tmp/root"
+        cp /var/lib/dpkg/status /var/lib/dpkg/arch "$tmp/db/" \
+            || fail "no package database to copy"
+        dpkg --instdir="$tmp/root" --admindir="$tmp/db" --log=/dev/null \
+            --force-not-root -i "$deb" >"$tmp/log" 2>&1 \
+            || { cat "$tmp/log"; fail "dpkg -i"; }
+        [[ $(dpkg-query --admindir="$tmp/db" -W -f='${db:Status-Abbrev}${Architecture}' tev) \
+           == "ii $arch" ]] || fail "tev not installed as $arch"
         command -v lintian >/dev/null \
             || fail "lintian missing (scripts/install-deps installs it)"
         # Informational tags may stay; an error or a warning fails.

@@ -1,0 +1,17 @@
+# The part of the Debian cross toolchain files that the architectures share:
+# compilers by triplet, multiarch library directory, pkg-config for the
+# target, and the user-mode emulator that runs the target's programs.
+set(CMAKE_C_COMPILER ${TEV_TARGET_TRIPLET}-gcc)
+set(CMAKE_CXX_COMPILER ${TEV_TARGET_TRIPLET}-g++)
+set(CMAKE_LIBRARY_ARCHITECTURE ${TEV_TARGET_TRIPLET})
+
+set(ENV{PKG_CONFIG_LIBDIR}
+    /usr/lib/${TEV_TARGET_TRIPLET}/pkgconfig:/usr/share/pkgconfig)
+
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
+  set(tev_qemu qemu-aarch64-static)
+else()
+  set(tev_qemu qemu-arm-static)
+endif()
+find_program(TEV_CROSS_EMULATOR ${tev_qemu} REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${TEV_CROSS_EMULATOR})
