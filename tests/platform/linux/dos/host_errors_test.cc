@@ -157,13 +157,8 @@ TEST_F(HostErrors, DirectoryTheUserMayNotEnterOrReadIsAccessDenied) {
 }
 
 TEST_F(HostErrors, NoDescriptorLeftIsTooManyOpenFiles) {
-  const auto with_no_descriptor_left = [] {
-    rlimit limit;
-    getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = 64;
-    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("rlimit");
-    std::vector<int> taken;
-    for (int fd; (fd = dup(0)) >= 0;) taken.push_back(fd);
+  const std::string root = root_;
+  const auto calls = [&root] {
     std::string lines;
     for (const char* path : {"*.*", "OPEN\\SUB\\*.*"}) {
       lines += std::string("find ") + path + ": " +
@@ -171,11 +166,25 @@ TEST_F(HostErrors, NoDescriptorLeftIsTooManyOpenFiles) {
     }
     lines += "attributes OPEN\\FILE.TXT: " +
              std::to_string(DosCall(0x4300, "OPEN\\FILE.TXT")) + "\n";
-    lines +=
-        "chdir OPEN\\SUB: " + std::to_string(DosCall(0x3B00, "OPEN\\SUB")) +
-        "\n";
+    const int chdir_code = DosCall(0x3B00, "OPEN\\SUB");
+    if (chdir_code == 0) DosCall(0x3B00, root);
+    lines += "chdir OPEN\\SUB: " + std::to_string(chdir_code) + "\n";
     lines += "copy OPEN\\FILE.TXT: " +
              std::to_string(CopyCode("OPEN\\FILE.TXT", "COPY.TXT")) + "\n";
+    return lines;
+  };
+  const auto with_no_descriptor_left = [&calls] {
+    // Once with descriptors to spare: what the sanitizers' run-time sets up
+    // on a first call (it needs a descriptor of its own) is then in place.
+    calls();
+    CopyCode("MISSING.TXT", "COPY.TXT");
+    rlimit limit;
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = 64;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("rlimit");
+    std::vector<int> taken;
+    for (int fd; (fd = dup(0)) >= 0;) taken.push_back(fd);
+    const std::string lines = calls();
     for (int fd : taken) close(fd);
     return lines;
   };
