@@ -562,28 +562,32 @@ void DirectoryNames::AssignShortNames() { ShortNameAssigner(*this).Run(); }
 void DirectoryNames::KeepSortedByShortName(
     const std::function<bool(std::string_view)>& keep) {
   std::size_t kept = 0;
-  std::size_t kept_name_bytes = 0;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (!keep(short_name(i))) continue;
-    if (entries_[i].offset != kOwnShortName) {
-      kept_name_bytes += host_name(i).size() + 1;
-    }
-    entries_[kept++] = entries_[i];
+    if (keep(short_name(i))) entries_[kept++] = entries_[i];
   }
-  entries_.resize(kept);
   // A search that keeps few of a big directory's names gives the rest
-  // back.
-  if (kept_name_bytes < names_.size() / 2) {
-    std::string names;
-    names.reserve(kept_name_bytes);
-    for (Entry& entry : entries_) {
-      if (entry.offset == kOwnShortName) continue;
-      const char* text = names_.data() + entry.offset;
-      entry.offset = static_cast<std::uint32_t>(names.size());
-      names.append(text, std::strlen(text) + 1);
+  // back. (One that keeps all reads none of the names here: in a big
+  // directory each is a miss of the cache.)
+  if (kept < entries_.size()) {
+    entries_.resize(kept);
+    std::size_t kept_name_bytes = 0;
+    for (const Entry& entry : entries_) {
+      if (entry.offset != kOwnShortName) {
+        kept_name_bytes += NameOf(entry).size() + 1;
+      }
     }
-    names_ = std::move(names);
-    entries_.shrink_to_fit();
+    if (kept_name_bytes < names_.size() / 2) {
+      std::string names;
+      names.reserve(kept_name_bytes);
+      for (Entry& entry : entries_) {
+        if (entry.offset == kOwnShortName) continue;
+        const char* text = names_.data() + entry.offset;
+        entry.offset = static_cast<std::uint32_t>(names.size());
+        names.append(text, std::strlen(text) + 1);
+      }
+      names_ = std::move(names);
+      entries_.shrink_to_fit();
+    }
   }
   std::sort(entries_.begin(), entries_.end(),
             [](const Entry& a, const Entry& b) { return a.key() < b.key(); });
