@@ -13,6 +13,7 @@
 #include "platform/linux/ports/port_table.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/port_testing.h"
+#include "tests/support/snmp_agent.h"
 
 namespace tev {
 namespace {
@@ -226,6 +227,27 @@ TEST(SocketPort, ListenerThatNeverAcceptsIsATimeoutAtTheClose) {
       "\x1b"
       "E\r\n");
   EXPECT_EQ(RaisedCode([&] { device->Close(); }), kErrorDeviceTimeout);
+}
+
+// A printer that reports printing for longer than tev follows it: the job
+// was taken, so the run ends well, with a word that it was not seen through.
+TEST(SocketPort, PrinterStillPrintingAtTheBoundIsLeftWithAWarning) {
+  testing::SnmpPrinterValues printing;
+  printing.printer_status = 4;
+  testing::SnmpAgent agent(printing);
+  LoopbackPrinter printer(Behaviour::kReadAll);
+  ScopedEnv env("TEV_LPT1", printer.Location());
+  ScopedPortTimeouts restore;
+  PortTimeouts().printer_follow_ms = 1200;
+  std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortId::kLpt1);
+  device->Write("\x0c\r\n");
+  ::testing::internal::CaptureStderr();
+  device->Close();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "tev: " + printer.Location() +
+                ": the printer still reports printing after 1200 ms; its "
+                "state is not followed further\n");
+  EXPECT_EQ(printer.Bytes(), "\x0c\r\n");
 }
 
 }  // namespace
