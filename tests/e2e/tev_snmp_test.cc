@@ -1,7 +1,13 @@
 // tev with network printers that report their own state over SNMP: a real
 // agent (snmpsimd) and loopback listeners in a network of the test's own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,7 +217,8 @@ TEST(TevSnmp, SilentFirstAddressGivesWayToTheNext) {
   for (bool agent_running : {false, true}) {
     SCOPED_TRACE(agent_running ? "agent on the second address" : "no agent");
     std::optional<SnmpAgent> agent;
-    if (agent_running) agent.emplace(Values(3, "2000"), false);
+    if (agent_running)
+      agent.emplace(Values(3, "2000"), testing::SnmpEndpoints::kIpv4);
     LoopbackPrinter silent(Behaviour::kNeverAccept, true);
     LoopbackPrinter printer(Behaviour::kReadAll, false, silent.port());
     const std::string location =
@@ -221,6 +228,84 @@ TEST(TevSnmp, SilentFirstAddressGivesWayToTheNext) {
     EXPECT_EQ(run.err, agent_running ? Reported(location, "low toner") : "");
     EXPECT_EQ(printer.Bytes(), kReset);
   }
+}
+
+// An agent that takes SNMPv1 alone: a relay on 127.0.0.1:161 that passes
+// v1 messages to the real agent on [::1]:161 and drops every other
+// version unanswered, as an old print server does.
+class V1OnlyRelay {
+ public:
+  V1OnlyRelay() {
+    static const char kRelay[] = R"(
+import select, socket
+front = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+front.bind(("127.0.0.1", 161))
+backs = {}
+clients = {}
+while True:
+    ready, _, _ = select.select([front] + list(backs.values()), [], [])
+    for s in ready:
+        if s is front:
+            data, client = front.recvfrom(65535)
+            at = 2 if data[1] < 0x80 else 2 + (data[1] & 0x7f)
+            if data[at:at + 3] != b"\x02\x01\x00":
+                continue
+            if client not in backs:
+                back = socket.socket(socket.AF_INET6, socket.SOCK_DGRAM)
+                back.connect(("::1", 161))
+                backs[client] = back
+                clients[back] = client
+            backs[client].send(data)
+        else:
+            front.sendto(s.recv(65535), clients[s])
+)";
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+      int null_fd = open("/dev/null", O_RDWR);
+      dup2(null_fd, 0);
+      dup2(null_fd, 1);
+      execl("/usr/bin/python3", "python3", "-c", kRelay, nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 200; ++i) {
+      testing::ProcessOptions options;
+      options.null_input = true;
+      options.timeout_ms = 3000;
+      if (RunProcess("/usr/bin/snmpget",
+                     {"-v1", "-c", "public", "-t", "0.2", "-r", "0",
+                      "127.0.0.1", "1.3.6.1.2.1.25.3.5.1.1.2"},
+                     options)
+              .status == 0) {
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    Stop();
+    throw std::runtime_error("the v1 relay did not come up");
+  }
+  ~V1OnlyRelay() { Stop(); }
+  V1OnlyRelay(const V1OnlyRelay&) = delete;
+  V1OnlyRelay& operator=(const V1OnlyRelay&) = delete;
+
+ private:
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  pid_t pid_ = -1;
+};
+
+TEST(TevSnmp, AgentThatTakesOnlyV1IsAskedInV1) {
+  SnmpAgent agent(Values(3, "4000"), testing::SnmpEndpoints::kIpv6);
+  V1OnlyRelay relay;
+  LoopbackPrinter printer(Behaviour::kReadAll);
+  ProcessResult run = RunTevAt(printer.Location());
+  EXPECT_EQ(run.status, 27) << run.out << run.err << agent.Log();
+  EXPECT_EQ(run.err, Reported(printer.Location(), "no paper"));
+  EXPECT_EQ(printer.Bytes(), "");
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ ProcessOptions ShortRun(int timeout_ms) {
 
 }  // namespace
 
-SnmpAgent::SnmpAgent(const SnmpPrinterValues& values, bool ipv6) {
+SnmpAgent::SnmpAgent(const SnmpPrinterValues& values, SnmpEndpoints endpoints)
+    : peer_(endpoints == SnmpEndpoints::kIpv6 ? "udp6:[::1]" : "127.0.0.1") {
   EnterPrivateNetwork();
   // The agent drops to nobody before it reads its data and writes its
   // index.
@@ -70,11 +71,15 @@ SnmpAgent::SnmpAgent(const SnmpPrinterValues& values, bool ipv6) {
   std::vector<std::string> args = {"/usr/bin/snmpsimd",
                                    "--data-dir=" + dir_.File("data"),
                                    "--cache-dir=" + dir_.File("cache"),
-                                   "--agent-udpv4-endpoint=127.0.0.1:161",
                                    "--process-user=nobody",
                                    "--process-group=nogroup",
                                    "--logging-method=file:" + log};
-  if (ipv6) args.push_back("--agent-udpv6-endpoint=[::1]:161");
+  if (endpoints != SnmpEndpoints::kIpv6) {
+    args.push_back("--agent-udpv4-endpoint=127.0.0.1:161");
+  }
+  if (endpoints != SnmpEndpoints::kIpv4) {
+    args.push_back("--agent-udpv6-endpoint=[::1]:161");
+  }
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
@@ -94,11 +99,10 @@ SnmpAgent::SnmpAgent(const SnmpPrinterValues& values, bool ipv6) {
   // Up once it answers a request of its own, which also builds its index.
   const long long deadline = MonotonicMs() + kStartLimitMs;
   for (;;) {
-    ProcessResult answer =
-        RunProcess("/usr/bin/snmpget",
-                   {"-v2c", "-c", "public", "-t", "0.3", "-r", "0", "-On",
-                    "127.0.0.1", kPrinterStatus},
-                   ShortRun(3000));
+    ProcessResult answer = RunProcess("/usr/bin/snmpget",
+                                      {"-v2c", "-c", "public", "-t", "0.3",
+                                       "-r", "0", "-On", peer_, kPrinterStatus},
+                                      ShortRun(3000));
     if (answer.status == 0) break;
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -126,10 +130,10 @@ SnmpAgent::~SnmpAgent() {
 
 void SnmpAgent::Set(const std::string& oid, const std::string& type,
                     const std::string& value) {
-  ProcessResult set = RunProcess("/usr/bin/snmpset",
-                                 {"-v2c", "-c", "public", "-t", "1", "-r", "2",
-                                  "127.0.0.1", oid, type, value},
-                                 ShortRun(10000));
+  ProcessResult set = RunProcess(
+      "/usr/bin/snmpset",
+      {"-v2c", "-c", "public", "-t", "1", "-r", "2", peer_, oid, type, value},
+      ShortRun(10000));
   if (set.status != 0) {
     throw std::runtime_error("snmpset " + oid + ": " + set.err + Log());
   }

@@ -24,12 +24,16 @@ struct SnmpPrinterValues {
 
 inline constexpr const char* kSnmpPrinterDescription = "Test LaserJet 4000";
 
+// Where the agent listens.
+enum class SnmpEndpoints { kBoth, kIpv4, kIpv6 };
+
 class SnmpAgent {
  public:
   // Enters a private network (EnterPrivateNetwork), starts the agent with
-  // community `public` (on 127.0.0.1 alone unless `ipv6`) and waits until
-  // it answers; throws when it does not come up.
-  explicit SnmpAgent(const SnmpPrinterValues& values, bool ipv6 = true);
+  // community `public` on 127.0.0.1:161, [::1]:161 or both, and waits
+  // until it answers; throws when it does not come up.
+  explicit SnmpAgent(const SnmpPrinterValues& values,
+                     SnmpEndpoints endpoints = SnmpEndpoints::kBoth);
   ~SnmpAgent();
   SnmpAgent(const SnmpAgent&) = delete;
   SnmpAgent& operator=(const SnmpAgent&) = delete;
@@ -47,6 +51,7 @@ class SnmpAgent {
   void Set(const std::string& oid, const std::string& type,
            const std::string& value);
 
+  std::string peer_;  // where snmpget and snmpset reach it
   TempDir dir_;
   pid_t pid_ = -1;
 };
