@@ -1,21 +1,15 @@
 // The built tev run as a user runs it, with its ports backed by files:
 // console bytes with standard output redirected, bytes on the wire, exit
 // statuses.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
 #include "tests/support/command_run.h"
+#include "tests/support/port_cases.h"
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/run_process.h"
 #include "tests/support/tev_process.h"
 
@@ -23,38 +17,14 @@ namespace tev::testing {
 namespace {
 
 TEST(TevConsole, SendsTheCommandsAndPrintsTheBanner) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string port_file;
-    std::string bytes;
-  } cases[] = {
-      {{"/RESET", "/LANDSCAPE", "/CPI:17"},
-       "LPT1",
-       "\x1b"
-       "E\r\n\x1b&l1O\r\n\x1b(s16H\b\r\r\n"},
-      {{"/port:lpt2", "/cpi:10", "/draft"},
-       "LPT2",
-       "\x1b(s10H\b\r\n\r\n\x1b(s1Q\b\r\n\r\n"},
-      {{"/PORT:LPT1", "/LQ"}, "LPT1", "\x1b(s2Q\b\r\n\r\n"},
-      {{"/TEST", "/FF", "/FEED:ENVELOPE", "/PORTRAIT", "/PORT:COM1"},
-       "COM1",
-       "\x1b&l0O\r\x1b&l3H\r\f\r\x1bz\r"},
-      // The tail is rebuilt from the arguments; every run of blanks
-      // separates two switches.
-      {{"/RESET  /FEED:TRAY /FF"},
-       "LPT1",
-       "\x1b"
-       "E\r\n\x1b&l1H\r\n\f\r\n"},
-      {{}, "LPT1", ""},
-  };
-  for (const Case& c : cases) {
+  for (const WireCase& c : WireCases()) {
     TempDir dir;
     ProcessResult result = RunTev(dir, c.args);
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.status, 0) << c.args.size();
     EXPECT_EQ(result.out, BannerBytes());
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(ReadFileBytes(dir.File(c.port_file)), c.bytes);
+    EXPECT_EQ(ReadFileBytes(dir.File(c.port)), c.bytes);
   }
 }
 
@@ -145,82 +115,19 @@ TEST(TevConsole, HostileCommandLinesEndInAReport) {
   }
 }
 
-struct TerminalRun {
-  int status = -1;
-  bool timed_out = false;
-  std::string screen;  // every byte tev wrote to the terminal
-};
-
-// Runs tev with standard output (and error) on a pseudo-terminal in raw
-// mode, so the bytes arrive as written; standard input is /dev/null, so no
-// key is ever awaited. Bounded by `timeout_ms`.
-TerminalRun RunTevOnTerminal(const TempDir& dir,
-                             const std::vector<std::string>& args,
-                             int timeout_ms = 10000) {
-  TerminalRun run;
-  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-    ADD_FAILURE() << "no pseudo-terminal";
-    return run;
-  }
-  const std::string slave_name = ptsname(master);
-  const std::string tool = BuiltTool("tev");
-  const std::string lpt1 = "TEV_LPT1=" + dir.File("LPT1");
-  pid_t pid = fork();
-  if (pid == 0) {
-    int slave = open(slave_name.c_str(), O_RDWR);
-    int null_input = open("/dev/null", O_RDONLY);
-    if (slave < 0 || null_input < 0) _exit(126);
-    termios mode;
-    tcgetattr(slave, &mode);
-    cfmakeraw(&mode);
-    tcsetattr(slave, TCSANOW, &mode);
-    dup2(null_input, STDIN_FILENO);
-    dup2(slave, STDOUT_FILENO);
-    dup2(slave, STDERR_FILENO);
-    putenv(const_cast<char*>(lpt1.c_str()));
-    std::vector<char*> argv = {const_cast<char*>(tool.c_str())};
-    for (const std::string& arg : args) {
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    execv(tool.c_str(), argv.data());
-    _exit(127);
-  }
-  const long long started = MonotonicMs();
-  int wait_status = 0;
-  bool exited = false;
-  while (true) {
-    pollfd ready = {master, POLLIN, 0};
-    if (poll(&ready, 1, 50) > 0 && (ready.revents & POLLIN)) {
-      char buffer[4096];
-      ssize_t got = read(master, buffer, sizeof buffer);
-      if (got > 0) {
-        run.screen.append(buffer, static_cast<std::size_t>(got));
-        continue;
-      }
-    }
-    // Read until the child is gone and nothing more is queued.
-    if (exited) break;
-    if (waitpid(pid, &wait_status, WNOHANG) == pid) {
-      exited = true;
-      continue;
-    }
-    if (MonotonicMs() - started > timeout_ms) {
-      run.timed_out = true;
-      kill(pid, SIGKILL);
-      waitpid(pid, &wait_status, 0);
-      break;
-    }
-  }
-  close(master);
-  if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
-  return run;
+// Runs tev with the raw terminal's slave as its standard input, output and
+// error, so the bytes arrive as written.
+TerminalResult RunTevOnTerminal(const TempDir& dir,
+                                const std::vector<std::string>& args) {
+  PseudoTerminal terminal;
+  terminal.MakeOutputRaw();
+  return RunInTerminal(terminal, "tev", args, {{"TEV_LPT1", dir.File("LPT1")}},
+                       {}, {}, 10000);
 }
 
 TEST(TevConsole, ReportOnATerminalClearsTheScreenFirst) {
   TempDir dir;
-  TerminalRun run = RunTevOnTerminal(dir, {"/FEED:DRAWER"});
+  TerminalResult run = RunTevOnTerminal(dir, {"/FEED:DRAWER"});
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.status, 105);
   // Standard error is the terminal too: the hint stays below the report.

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "tests/support/ipp_printer.h"
 #include "tests/support/loopback_printer.h"
+#include "tests/support/port_cases.h"
 #include "tests/support/run_process.h"
 #include "tests/support/tev_process.h"
 
@@ -53,26 +54,13 @@ std::string Attribute(const std::string& shown, const std::string& name) {
 
 TEST(TevIpp, PclPrinterGetsTheChannelsBytesAsPcl) {
   IppPrinter printer({});
-  const struct {
-    std::vector<std::string> args;
-    std::string variable;
-    std::string bytes;
-  } cases[] = {
-      {{"/RESET", "/LANDSCAPE", "/CPI:17"},
-       "TEV_LPT1",
-       "\x1b"
-       "E\r\n\x1b&l1O\r\n\x1b(s16H\b\r\r\n"},
-      {{"/PORT:LPT2", "/LQ", "/TEST"},
-       "TEV_LPT2",
-       "\x1b(s2Q\b\r\n\r\n\x1bz\r\n"},
-      {{"/PORT:COM2", "/FF"}, "TEV_COM2", "\x0c\r"},
-  };
   int job = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.variable);
+  for (const testing::WireCase& c : testing::WireCases()) {
+    if (!c.on_slow_transports) continue;
+    SCOPED_TRACE(c.port);
     ++job;
     ProcessResult run = RunProcess(
-        "tev", c.args, PrinterOptions({{c.variable, printer.Uri()}}));
+        "tev", c.args, PrinterOptions({{"TEV_" + c.port, printer.Uri()}}));
     EXPECT_EQ(run.status, 0) << run.out << run.err << printer.Logs();
     EXPECT_EQ(run.err, "");
     const std::string name = std::to_string(job) + "-tev.pcl";
@@ -94,21 +82,12 @@ TEST(TevIpp, OctetStreamPrinterGetsOctetStreamAndItsRefusalIsReported) {
   IppPrinter::Options options;
   options.formats = "application/octet-stream";
   IppPrinter printer(options);
-  const struct {
-    std::vector<std::string> args;
-    int status;
-  } cases[] = {
-      {{"/RESET"}, 57},
-      {{"/PORT:LPT1", "/RESET"}, 68},
-      {{"/PORT:COM1", "/RESET"}, 57},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[0]);
+  for (const testing::RefusedWriteCase& c : testing::RefusedWriteCases()) {
+    SCOPED_TRACE(c.variable);
     ProcessResult run =
-        RunProcess("tev", c.args,
-                   PrinterOptions({{"TEV_LPT1", printer.Uri()},
-                                   {"TEV_COM1", printer.Uri()}}));
-    EXPECT_EQ(run.status, c.status) << run.out << run.err << printer.Logs();
+        RunProcess("tev", OnPort(c, {"/RESET"}),
+                   PrinterOptions({{c.variable, printer.Uri()}}));
+    EXPECT_EQ(run.status, c.code) << run.out << run.err << printer.Logs();
     EXPECT_EQ(run.err,
               "tev: " + printer.Uri() +
                   ": the printer refused Print-Job: "
@@ -128,18 +107,12 @@ TEST(TevIpp, PrinterThatAsksForAPasswordRefusesTheJob) {
   IppPrinter::Options options;
   options.authenticate = true;
   IppPrinter printer(options);
-  const struct {
-    std::vector<std::string> args;
-    int status;
-  } cases[] = {
-      {{"/RESET"}, 57},
-      {{"/PORT:LPT1", "/RESET"}, 68},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[0]);
-    ProcessResult run = RunProcess(
-        "tev", c.args, PrinterOptions({{"TEV_LPT1", printer.Uri()}}));
-    EXPECT_EQ(run.status, c.status) << run.out << run.err << printer.Logs();
+  for (const testing::RefusedWriteCase& c : testing::RefusedWriteCases()) {
+    SCOPED_TRACE(c.variable);
+    ProcessResult run =
+        RunProcess("tev", OnPort(c, {"/RESET"}),
+                   PrinterOptions({{c.variable, printer.Uri()}}));
+    EXPECT_EQ(run.status, c.code) << run.out << run.err << printer.Logs();
     EXPECT_EQ(run.err, "tev: " + printer.Uri() +
                            ": the printer asks for a user name and password, "
                            "which tev does not send\n");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/support/loopback_printer.h"
+#include "tests/support/port_cases.h"
 #include "tests/support/run_process.h"
 #include "tests/support/tev_process.h"
 
@@ -17,25 +18,11 @@ using testing::RunProcess;
 using Behaviour = LoopbackPrinter::Behaviour;
 
 TEST(TevNetwork, PrinterGetsTheChannelsBytes) {
-  const struct {
-    std::vector<std::string> args;
-    std::string variable;
-    std::string bytes;
-  } cases[] = {
-      {{"/RESET", "/LANDSCAPE", "/CPI:17"},
-       "TEV_LPT1",
-       "\x1b"
-       "E\r\n\x1b&l1O\r\n\x1b(s16H\b\r\r\n"},
-      {{"/PORT:LPT2", "/LQ", "/TEST"},
-       "TEV_LPT2",
-       "\x1b(s2Q\b\r\n\r\n\x1bz\r\n"},
-      {{"/PORT:COM2", "/FF"}, "TEV_COM2", "\x0c\r"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.variable);
+  for (const testing::WireCase& c : testing::WireCases()) {
+    SCOPED_TRACE(c.port);
     LoopbackPrinter printer(Behaviour::kReadAll);
     ProcessResult run = RunProcess(
-        "tev", c.args, PortOptions({{c.variable, printer.Location()}}));
+        "tev", c.args, PortOptions({{"TEV_" + c.port, printer.Location()}}));
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(printer.Bytes(), c.bytes);
@@ -55,18 +42,13 @@ TEST(TevNetwork, RefusedConnectionIs68WithANote) {
 }
 
 TEST(TevNetwork, ResetByThePrinterIs57OnTheDefaultPort68OnLptN) {
-  const struct {
-    std::vector<std::string> args;
-    int status;
-  } cases[] = {
-      {{"/RESET", "/FF", "/TEST"}, 57},
-      {{"/PORT:LPT1", "/RESET", "/FF", "/TEST"}, 68},
-  };
-  for (const auto& c : cases) {
+  for (const testing::RefusedWriteCase& c : testing::RefusedWriteCases()) {
+    SCOPED_TRACE(c.variable);
     LoopbackPrinter printer(Behaviour::kReset);
-    ProcessResult run = RunProcess(
-        "tev", c.args, PortOptions({{"TEV_LPT1", printer.Location()}}));
-    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    ProcessResult run =
+        RunProcess("tev", OnPort(c, {"/RESET", "/FF", "/TEST"}),
+                   PortOptions({{c.variable, printer.Location()}}));
+    EXPECT_EQ(run.status, c.code) << run.out << run.err;
     EXPECT_EQ(run.err.rfind("tev: " + printer.Location() + ": ", 0), 0u)
         << run.err;
   }

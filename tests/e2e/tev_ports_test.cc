@@ -18,6 +18,7 @@
 
 #include "platform/clock.h"
 #include "tests/support/fifo_reader.h"
+#include "tests/support/port_cases.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/run_process.h"
 #include "tests/support/tev_process.h"
@@ -33,34 +34,12 @@ using testing::RunProcess;
 using testing::TempDir;
 
 TEST(TevPorts, RegularFileGetsTheChannelsBytes) {
-  const struct {
-    std::vector<std::string> args;
-    std::string variable;
-    std::string bytes;
-  } cases[] = {
-      {{"/RESET", "/LANDSCAPE", "/CPI:17"},
-       "TEV_LPT1",
-       "\x1b"
-       "E\r\n\x1b&l1O\r\n\x1b(s16H\b\r\r\n"},
-      {{"/PORT:LPT1", "/CPI:10", "/DRAFT"},
-       "TEV_LPT1",
-       "\x1b(s10H\b\r\n\r\n\x1b(s1Q\b\r\n\r\n"},
-      {{"/PORT:LPT3", "/LQ", "/FEED:ENVELOPE"},
-       "TEV_LPT3",
-       "\x1b(s2Q\b\r\n\r\n\x1b&l3H\r\n"},
-      {{"/PORT:COM1", "/RESET", "/CPI:20", "/FF"},
-       "TEV_COM1",
-       "\x1b"
-       "E\r\x1b(s20H\b\r\r\x0c\r"},
-      {{"/PORT:COM4", "/PORTRAIT", "/TEST"}, "TEV_COM4", "\x1b&l0O\r\x1bz\r"},
-      {{}, "TEV_LPT1", ""},
-  };
-  for (const auto& c : cases) {
+  for (const testing::WireCase& c : testing::WireCases()) {
     TempDir dir;
     const std::string path = dir.File("printer.prn");
     ProcessResult run =
-        RunProcess("tev", c.args, PortOptions({{c.variable, path}}));
-    SCOPED_TRACE(c.variable + " " + (c.args.empty() ? "" : c.args[0]));
+        RunProcess("tev", c.args, PortOptions({{"TEV_" + c.port, path}}));
+    SCOPED_TRACE(c.port + " " + (c.args.empty() ? "" : c.args[0]));
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(ReadFileBytes(path), c.bytes);
@@ -164,41 +143,38 @@ TEST(TevPorts, PortFailuresEndWithTheirCodeAndOneNoteLine) {
   TempDir dir;
   const std::string fifo = dir.File("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const struct {
+  struct Case {
     std::vector<std::string> args;
     std::pair<std::string, std::string> env;
     int status;
     std::string report_line;
     std::string note;
-  } cases[] = {
-      {{"/RESET"},
-       {"TEV_LPT1", "/dev/full"},
-       57,
-       "TEV Error - Printer error: offline or disconnected.\r\n",
-       "tev: /dev/full: No space left on device\n"},
-      {{"/PORT:LPT2", "/RESET"},
-       {"TEV_LPT2", "/dev/full"},
-       68,
-       "TEV Error - Device unavailable: LPT2\r\n",
-       "tev: /dev/full: No space left on device\n"},
-      {{"/PORT:COM2", "/RESET"},
-       {"TEV_COM2", "/dev/full"},
-       57,
-       "TEV Error - Printer error: offline or disconnected.COM2\r\n",
-       "tev: /dev/full: No space left on device\n"},
-      {{"/RESET"},
-       {"TEV_LPT1", fifo},
-       68,
-       "TEV Error - Device unavailable: \r\n",
-       "tev: " + fifo +
-           ": No such device or address; no program is reading "
-           "it\n"},
-      {{"/PORT:LPT3"},
-       {"TEV_LPT3", dir.File("no/such/dir")},
-       68,
-       "TEV Error - Device unavailable: LPT3\r\n",
-       "tev: " + dir.File("no/such/dir") + ": No such file or directory\n"},
   };
+  // /dev/full refuses every write with "no space".
+  std::vector<Case> cases;
+  for (const testing::RefusedWriteCase& c : testing::RefusedWriteCases()) {
+    cases.push_back({OnPort(c, {"/RESET"}),
+                     {c.variable, "/dev/full"},
+                     c.code,
+                     "TEV Error - " + c.error_line + "\r\n",
+                     "tev: /dev/full: No space left on device\n"});
+  }
+  cases.insert(
+      cases.end(),
+      {
+          {{"/RESET"},
+           {"TEV_LPT1", fifo},
+           68,
+           "TEV Error - Device unavailable: \r\n",
+           "tev: " + fifo +
+               ": No such device or address; no program is reading "
+               "it\n"},
+          {{"/PORT:LPT3"},
+           {"TEV_LPT3", dir.File("no/such/dir")},
+           68,
+           "TEV Error - Device unavailable: LPT3\r\n",
+           "tev: " + dir.File("no/such/dir") + ": No such file or directory\n"},
+      });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.env.first + "=" + c.env.second);
     ProcessResult run = RunProcess("tev", c.args, PortOptions({c.env}));

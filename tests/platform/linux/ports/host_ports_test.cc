@@ -24,6 +24,7 @@
 #include "platform/linux/ports/port_table.h"
 #include "tests/support/child_run.h"
 #include "tests/support/fifo_reader.h"
+#include "tests/support/port_cases.h"
 #include "tests/support/port_testing.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/run_process.h"
@@ -424,16 +425,8 @@ TEST(HostPorts, FifoWithoutReaderIs68AtOnce) {
 // A device that stops taking bytes without a printer status: the code
 // follows the name the port was opened under.
 TEST(HostPorts, RefusedWriteIs57OnThePrinterDevice68OnLptN) {
-  const struct {
-    PortId port;
-    int code;
-  } cases[] = {
-      {PortId::kPrinterDevice, kErrorDeviceIo},
-      {PortId::kLpt1, kErrorDeviceUnavailable},
-      {PortId::kCom1, kErrorDeviceIo},
-  };
   TempDir dir;
-  for (const auto& c : cases) {
+  for (const testing::RefusedWriteCase& c : testing::RefusedWriteCases()) {
     SCOPED_TRACE(std::string(PortNameText(c.port)));
     std::string variable(PortVariable(c.port));
     {

@@ -14,6 +14,7 @@
 #include "platform/error.h"
 #include "platform/linux/ports/host_ports.h"
 #include "tests/support/loopback_printer.h"
+#include "tests/support/port_cases.h"
 #include "tests/support/port_testing.h"
 #include "tests/support/run_process.h"
 
@@ -199,23 +200,25 @@ TEST(IppPort, HelperGetsTheBytesAndTheAddressAsArguments) {
 }
 
 TEST(IppPort, HelperAnswersBecomeTheChannelsCodes) {
-  const struct {
+  struct Case {
     std::string answer;
     PortId port;
     int code;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"completed\tjob 1 completed", PortId::kPrinterDevice, 0},
       {"paper\tjob 2 aborted", PortId::kCom1, kErrorOutOfPaper},
       {"stopped\tjob 3 aborted", PortId::kLpt1, kErrorDeviceTimeout},
       {"fault\tjob 4 aborted", PortId::kLpt1, kErrorDeviceFault},
-      {"refused\tjob 5 canceled", PortId::kPrinterDevice, kErrorDeviceIo},
-      {"refused\tjob 6 canceled", PortId::kLpt2, kErrorDeviceUnavailable},
-      {"refused\tjob 7 canceled", PortId::kCom3, kErrorDeviceIo},
       {"unavailable\tConnection refused", PortId::kCom1,
        kErrorDeviceUnavailable},
       {"timeout\tno answer within 10 s", PortId::kLpt3, kErrorDeviceTimeout},
       {"nonsense\t", PortId::kLpt1, kErrorDeviceUnavailable},
   };
+  // A refused job is the channel's refused write.
+  for (const testing::RefusedWriteCase& c : testing::RefusedWriteCases()) {
+    cases.push_back({"refused\tjob 5 canceled", c.port, c.code});
+  }
   TempDir dir;
   const std::string helper = dir.File("tev-ipp");
   ScopedIppHelper fake(helper);

@@ -20,6 +20,7 @@
 #include "tests/support/child_run.h"
 #include "tests/support/fake_device_controls.h"
 #include "tests/support/fifo_reader.h"
+#include "tests/support/port_cases.h"
 #include "tests/support/port_testing.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/run_process.h"
@@ -226,14 +227,11 @@ TEST(ParallelPort, RefusedWriteIsJudgedByTheStatus) {
     ControlScript status;
     int code;
     std::string note;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {PortId::kLpt1, Steps({{kPaperOut}}), kErrorOutOfPaper, "out of paper"},
       {PortId::kPrinterDevice, Steps({{kOffLine}}), kErrorDeviceTimeout,
        "off line"},
-      {PortId::kPrinterDevice, Steps({{kReady}}), kErrorDeviceIo,
-       "No space left on device"},
-      {PortId::kLpt2, Steps({{kReady}}), kErrorDeviceUnavailable,
-       "No space left on device"},
       {PortId::kPrinterDevice, Fails(EIO), kErrorDeviceIo,
        "No space left on device"},
       // The device has gone, whatever the write said.
@@ -242,6 +240,11 @@ TEST(ParallelPort, RefusedWriteIsJudgedByTheStatus) {
       {PortId::kPrinterDevice, EioThenGone(), kErrorDeviceUnavailable,
        "No such device"},
   };
+  // A ready printer that takes no byte: the channel's refused write.
+  for (const testing::RefusedWriteCase& c : testing::RefusedWriteCases()) {
+    cases.push_back(
+        {c.port, Steps({{kReady}}), c.code, "No space left on device"});
+  }
   for (const Case& c : cases) {
     FakeDeviceControls controls;
     controls.printer_status = c.status;

@@ -12,6 +12,7 @@
 #include "platform/linux/ports/host_ports.h"
 #include "platform/linux/ports/port_table.h"
 #include "tests/support/loopback_printer.h"
+#include "tests/support/port_cases.h"
 #include "tests/support/port_testing.h"
 #include "tests/support/snmp_agent.h"
 
@@ -170,15 +171,7 @@ TEST(SocketPort, PrinterThatNeverAnswersIsATimeout) {
 }
 
 TEST(SocketPort, ResetMidRunIs57OnThePrinterDevice68OnLptN) {
-  const struct {
-    PortId port;
-    int code;
-  } cases[] = {
-      {PortId::kPrinterDevice, kErrorDeviceIo},
-      {PortId::kLpt1, kErrorDeviceUnavailable},
-      {PortId::kCom3, kErrorDeviceIo},
-  };
-  for (const auto& c : cases) {
+  for (const testing::RefusedWriteCase& c : testing::RefusedWriteCases()) {
     SCOPED_TRACE(std::string(PortNameText(c.port)));
     LoopbackPrinter printer(Behaviour::kReset);
     ScopedEnv env(std::string(PortVariable(c.port)), printer.Location());
