@@ -155,6 +155,11 @@ std::string AddressText(const NetAddress& address) {
     inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
     std::string bracketed(1, '[');
     bracketed.append(text);
+    // A link-local address means nothing without its interface.
+    if (v6->sin6_scope_id != 0) {
+      bracketed += '%';
+      bracketed += std::to_string(v6->sin6_scope_id);
+    }
     bracketed.push_back(']');
     return bracketed;
   }
