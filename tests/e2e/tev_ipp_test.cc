@@ -75,6 +75,19 @@ TEST(TevIpp, PclPrinterGetsTheChannelsBytesAsPcl) {
   }
 }
 
+// Runs tev /RESET on every port against `printer`, which refuses the job:
+// each run ends with the port's refused-write code and `note`.
+void ExpectEveryPortRefused(IppPrinter& printer, const std::string& note) {
+  for (const testing::RefusedWriteCase& c : testing::RefusedWriteCases()) {
+    SCOPED_TRACE(c.variable);
+    ProcessResult run =
+        RunProcess("tev", OnPort(c, {"/RESET"}),
+                   PrinterOptions({{c.variable, printer.Uri()}}));
+    EXPECT_EQ(run.status, c.code) << run.out << run.err << printer.Logs();
+    EXPECT_EQ(run.err, note);
+  }
+}
+
 // ippeveprinter takes an octet-stream document only when it recognises
 // the bytes as a format it lists; PCL command lines are not among them,
 // so it refuses the job: tev's refused-write code, with the printer's word.
@@ -82,19 +95,12 @@ TEST(TevIpp, OctetStreamPrinterGetsOctetStreamAndItsRefusalIsReported) {
   IppPrinter::Options options;
   options.formats = "application/octet-stream";
   IppPrinter printer(options);
-  for (const testing::RefusedWriteCase& c : testing::RefusedWriteCases()) {
-    SCOPED_TRACE(c.variable);
-    ProcessResult run =
-        RunProcess("tev", OnPort(c, {"/RESET"}),
-                   PrinterOptions({{c.variable, printer.Uri()}}));
-    EXPECT_EQ(run.status, c.code) << run.out << run.err << printer.Logs();
-    EXPECT_EQ(run.err,
-              "tev: " + printer.Uri() +
-                  ": the printer refused Print-Job: "
-                  "client-error-attributes-or-values-not-supported "
-                  "(\"Unsupported document-format mimeMediaType value.\"); "
-                  "the printer reports \"Idle.\"\n");
-  }
+  ExpectEveryPortRefused(printer,
+                         "tev: " + printer.Uri() +
+                             ": the printer refused Print-Job: "
+                             "client-error-attributes-or-values-not-supported "
+                             "(\"Unsupported document-format mimeMediaType "
+                             "value.\"); the printer reports \"Idle.\"\n");
   EXPECT_THAT(printer.Logs(),
               HasSubstr("Print-Job document-format=\"application/"
                         "octet-stream\""));
@@ -107,16 +113,9 @@ TEST(TevIpp, PrinterThatAsksForAPasswordRefusesTheJob) {
   IppPrinter::Options options;
   options.authenticate = true;
   IppPrinter printer(options);
-  for (const testing::RefusedWriteCase& c : testing::RefusedWriteCases()) {
-    SCOPED_TRACE(c.variable);
-    ProcessResult run =
-        RunProcess("tev", OnPort(c, {"/RESET"}),
-                   PrinterOptions({{c.variable, printer.Uri()}}));
-    EXPECT_EQ(run.status, c.code) << run.out << run.err << printer.Logs();
-    EXPECT_EQ(run.err, "tev: " + printer.Uri() +
-                           ": the printer asks for a user name and password, "
-                           "which tev does not send\n");
-  }
+  ExpectEveryPortRefused(printer, "tev: " + printer.Uri() +
+                                      ": the printer asks for a user name and "
+                                      "password, which tev does not send\n");
   EXPECT_TRUE(printer.SpooledJobs().empty());
 }
 
