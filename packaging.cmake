@@ -1,8 +1,11 @@
 # The Debian package of tev, the example tools, their manual pages and the
 # bash completion (CPack), and the checks of the installed programs.
 #
-#   cpack --config build/default/CPackConfig.cmake -G DEB
+#   cmake --workflow --preset package      (configure, build, package)
 #   cmake --build --preset default --target package
+#   cpack --config build/default/CPackConfig.cmake
+# Each leaves the package and CPack's work tree in the build directory,
+# wherever it is run from.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tev)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -18,6 +21,7 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "port is a dry run. dosdir, dosattrib, doscopy and dosfree are small tools"
   "over the DOS-style utility library that comes with it.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TEV developers <tev@tev-project.org>")
