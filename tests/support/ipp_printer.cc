@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -141,8 +140,7 @@ IppPrinter::IppPrinter(const Options& options) : spool_(dir_.File("spool")) {
             "publish-workstation=no\n");
   setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + bus_socket).c_str(), 1);
 
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(kStartLimitMs);
+  const long long deadline = MonotonicMs() + kStartLimitMs;
   auto wait_for = [&](auto ready, pid_t pid, const std::string& what) {
     while (!ready()) {
       int status = 0;
@@ -152,7 +150,7 @@ IppPrinter::IppPrinter(const Options& options) : spool_(dir_.File("spool")) {
         if (pid == printer_) printer_ = -1;
         throw std::runtime_error(what + " ended at its start\n" + Logs());
       }
-      if (std::chrono::steady_clock::now() > deadline) {
+      if (MonotonicMs() > deadline) {
         throw std::runtime_error(what + " did not come up\n" + Logs());
       }
       SleepMs(20);

@@ -7,7 +7,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -120,12 +119,9 @@ LoopbackListener::~LoopbackListener() { close(fd_); }
 void LoopbackListener::Shutdown() { shutdown(fd_, SHUT_RDWR); }
 
 void LoopbackPrinter::Serve() {
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(kServeLimitMs);
+  const long long deadline = MonotonicMs() + kServeLimitMs;
   auto left_ms = [&] {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    return static_cast<int>(std::max<long long>(0, left.count()));
+    return static_cast<int>(std::max<long long>(0, deadline - MonotonicMs()));
   };
   pollfd wait = {listener_, POLLIN, 0};
   while (!stop_ && left_ms() > 0 && poll(&wait, 1, 20) == 0) {

@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
+#include "platform/clock.h"
 #include "platform/dos/memory.h"
 #include "platform/error.h"
 #include "tests/support/fake_dos.h"
@@ -121,15 +120,15 @@ TEST(WaitForKey, EndOfInputRaises62) {
 TEST(WaitForKey, WaitsForAKeyThatComesLater) {
   testing::PipeKeyboard keyboard("", /*keep_open=*/true);
   keyboard.WriteLater("q", 150);
-  const auto start = std::chrono::steady_clock::now();
+  const long long start = MonotonicMs();
   const std::clock_t cpu_start = std::clock();
   std::string key;
   std::int16_t code = -1;
   WaitForKey(key, code);
-  const auto waited = std::chrono::steady_clock::now() - start;
+  const long long waited_ms = MonotonicMs() - start;
   EXPECT_EQ(key, "Q");
   EXPECT_EQ(code, 0);
-  EXPECT_GE(waited, std::chrono::milliseconds(100));
+  EXPECT_GE(waited_ms, 100);
   // The wait slept: far less processor time than time went by.
   const double cpu_ms =
       1000.0 * double(std::clock() - cpu_start) / CLOCKS_PER_SEC;

@@ -13,10 +13,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 
+#include "platform/clock.h"
 #include "platform/dos/memory.h"
 #include "platform/dos/registers.h"
 #include "platform/linux/dos/dos_file_info.h"
@@ -255,9 +255,9 @@ TEST_F(HostAttributes, SetWaitsForAnotherHolderOfTheLock) {
   const int holder = open(Path("file.txt").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
-  const auto start = std::chrono::steady_clock::now();
+  const long long start = MonotonicMs();
   EXPECT_EQ(Write("FILE.TXT", "HA"), kDosAccessDenied);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_GE(MonotonicMs() - start, 4000);
   EXPECT_EQ(GetXattr(Path("file.txt")), std::nullopt);
   close(holder);
   EXPECT_EQ(Write("FILE.TXT", "HA"), 0);
