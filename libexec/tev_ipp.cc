@@ -15,6 +15,7 @@
 #include <errno.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -23,23 +24,29 @@
 
 #include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "libexec/printer_state.h"
 #include "platform/linux/ports/ipp_port.h"
 #include "platform/standard_files.h"
-#include "platform/terminal_text.h"
 
 namespace tev {
 namespace {
 
 constexpr std::size_t kJobLimitBytes = 16 << 20;
-constexpr std::size_t kTextLimitBytes = 200;
+// The most an answer of the printer may be, with what follows it: a
+// printer's attributes take a few KiB.
+constexpr std::size_t kAnswerLimitBytes = 1 << 20;
+// How long the helper, told to end, may take to cancel the job it made.
+constexpr int kCancelLimitMs = 2000;
 constexpr int kPollPauseMs = 200;
 constexpr const char* kPclFormat = "application/vnd.hp-PCL";
 constexpr const char* kOctetStream = "application/octet-stream";
@@ -53,13 +60,6 @@ struct Bounds {
   int connect_ms = 0;
   int answer_ms = 0;
   int job_ms = 0;
-};
-
-// What the printer says about itself.
-struct PrinterState {
-  int state = 0;  // printer-state: 3 idle, 4 processing, 5 stopped
-  std::vector<std::string> reasons;
-  std::string message;
 };
 
 long long NowMs() {
@@ -80,16 +80,17 @@ std::string Seconds(int ms) {
   return std::to_string(ms) + " ms";
 }
 
-// A printer's text made safe for a terminal, and not too long.
-std::string Clean(std::string_view text) {
-  return TerminalText(text, kTextLimitBytes);
+// libcups' text for its last failure, when it has one.
+std::string LastErrorText() {
+  const char* text = cupsLastErrorString();
+  return text != nullptr ? CleanPrinterText(text) : std::string();
 }
 
 std::string Text(ipp_t* response, const char* name) {
   ipp_attribute_t* attr = ippFindAttribute(response, name, IPP_TAG_ZERO);
   if (attr == nullptr) return {};
   const char* value = ippGetString(attr, 0, nullptr);
-  return value != nullptr ? Clean(value) : std::string();
+  return value != nullptr ? CleanPrinterText(value) : std::string();
 }
 
 PrinterState ReadPrinterState(ipp_t* response) {
@@ -103,96 +104,12 @@ PrinterState ReadPrinterState(ipp_t* response) {
     for (int i = 0; i < ippGetCount(attr); ++i) {
       const char* reason = ippGetString(attr, i, nullptr);
       if (reason != nullptr && std::strcmp(reason, "none") != 0) {
-        state.reasons.push_back(Clean(reason));
+        state.reasons.push_back(CleanPrinterText(reason));
       }
     }
   }
   state.message = Text(response, "printer-state-message");
   return state;
-}
-
-bool IsPaperReason(std::string_view base) {
-  return base == "media-empty" || base == "media-needed";
-}
-
-bool IsStopReason(std::string_view base) {
-  for (std::string_view stop :
-       {"shutdown", "offline", "paused", "moving-to-paused", "stopping",
-        "stopped-partly", "timed-out"}) {
-    if (base == stop) return true;
-  }
-  return false;
-}
-
-// A supply running low is a warning of what is to come, no fault yet.
-bool IsEarlyWarning(std::string_view base) {
-  return base.ends_with("-low") || base.ends_with("-almost-full") ||
-         base.ends_with("-near-eol");
-}
-
-// The fault that the printer's state shows. Errors count, and so do
-// warnings, as some printers (ippeveprinter among them) report what their
-// device tells them as warnings; a reason without a severity suffix is an
-// error. "-report" reasons tell of the past, and supplies running low of
-// the future: neither counts. Out of paper comes first, then off line or
-// stopped, then any other fault; a stopped printer without such a reason
-// counts as stopped.
-std::optional<std::string_view> FaultOf(const PrinterState& state) {
-  bool paper = false, stopped = false, fault = false;
-  for (std::string_view reason : state.reasons) {
-    if (reason.ends_with("-report")) continue;
-    if (reason.ends_with("-warning")) reason.remove_suffix(8);
-    if (reason.ends_with("-error")) reason.remove_suffix(6);
-    if (IsPaperReason(reason)) {
-      paper = true;
-    } else if (IsStopReason(reason)) {
-      stopped = true;
-    } else if (!IsEarlyWarning(reason)) {
-      fault = true;
-    }
-  }
-  if (paper) return kIppOutOfPaper;
-  if (stopped) return kIppStopped;
-  if (fault) return kIppFault;
-  if (state.state == IPP_PSTATE_STOPPED) return kIppStopped;
-  return std::nullopt;
-}
-
-// `; the printer reports "MESSAGE" (REASONS)`, the reasons without the
-// "-report" ones of past events; nothing when it said neither.
-std::string Report(const PrinterState& state) {
-  std::string reasons;
-  for (const std::string& reason : state.reasons) {
-    if (reason.ends_with("-report")) continue;
-    if (!reasons.empty()) reasons += ", ";
-    reasons += reason;
-  }
-  if (state.message.empty() && reasons.empty()) return {};
-  std::string text = "; the printer reports";
-  if (!state.message.empty()) text += " \"" + state.message + "\"";
-  if (!reasons.empty()) text += " (" + reasons + ")";
-  return text;
-}
-
-const char* JobStateWord(int state) {
-  switch (state) {
-    case IPP_JSTATE_PENDING:
-      return "pending";
-    case IPP_JSTATE_HELD:
-      return "held";
-    case IPP_JSTATE_PROCESSING:
-      return "processing";
-    case IPP_JSTATE_STOPPED:
-      return "stopped";
-    case IPP_JSTATE_CANCELED:
-      return "canceled";
-    case IPP_JSTATE_ABORTED:
-      return "aborted";
-    case IPP_JSTATE_COMPLETED:
-      return "completed";
-    default:
-      return "in an unknown state";
-  }
 }
 
 // The answer given when the alarm goes off, ready before it is armed.
@@ -225,6 +142,65 @@ void ArmAlarm(int ms, const std::string& answer) {
   setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
+// The signal that ends the helper (0 before any), and the connection to
+// the printer, which the signal shuts so that no wait for the printer
+// outlasts it.
+volatile sig_atomic_t ending_signal = 0;
+volatile sig_atomic_t connection_fd = -1;
+
+void OnEndingSignal(int signal) {
+  ending_signal = signal;
+  const int fd = connection_fd;
+  if (fd >= 0) shutdown(fd, SHUT_RDWR);
+}
+
+// SIGTERM (also what tev's end sends), SIGINT and SIGHUP end the helper
+// once the job it made is canceled. The mask comes from tev, which blocks
+// them outside its own waits.
+void TakeEndingSignals() {
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  struct sigaction action = {};
+  action.sa_handler = OnEndingSignal;
+  sigemptyset(&action.sa_mask);
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    sigaction(signal, &action, nullptr);
+    sigaddset(&ending, signal);
+  }
+  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+}
+
+// What a read of the printer's answer has taken so far.
+struct AnswerRead {
+  http_t* http;
+  std::size_t bytes = 0;
+  bool too_large = false;
+  bool cut = false;  // the answer ended before the message did
+};
+
+// Reads for ippReadIO, which wants all it asks for, up to the limit.
+ssize_t ReadAnswer(void* context, ipp_uchar_t* buffer, size_t wanted) {
+  auto* read = static_cast<AnswerRead*>(context);
+  size_t got = 0;
+  while (got < wanted) {
+    if (read->bytes >= kAnswerLimitBytes) {
+      read->too_large = true;
+      return -1;
+    }
+    const size_t ask = std::min(wanted - got, kAnswerLimitBytes - read->bytes);
+    const ssize_t part =
+        httpRead2(read->http, reinterpret_cast<char*>(buffer) + got, ask);
+    if (part <= 0) {
+      read->cut = true;
+      return got > 0 ? static_cast<ssize_t>(got) : -1;
+    }
+    got += static_cast<size_t>(part);
+    read->bytes += static_cast<size_t>(part);
+  }
+  return static_cast<ssize_t>(got);
+}
+
 // Never asks anyone for a password: tev runs without a dialogue.
 const char* NoPassword(const char*, http_t*, const char*, const char*, void*) {
   return nullptr;
@@ -240,7 +216,8 @@ class Printer {
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
 
-  // Sends `job` and follows it to its end.
+  // Sends `job` and follows it to its end; with no job, only asks the
+  // printer for its attributes, so that a printer not there is known.
   Outcome Print(const std::string& job) {
     if (std::optional<Outcome> failed = Connect()) return *failed;
     ipp_t* attributes = Request(PrinterRequest());
@@ -253,6 +230,7 @@ class Printer {
     const char* format =
         Supports(attributes, kPclFormat) ? kPclFormat : kOctetStream;
     ippDelete(attributes);
+    if (job.empty()) return {kIppCompleted, "the printer answers"};
 
     ipp_t* answer = SendJob(job, format);
     if (answer == nullptr) return RequestFailure();
@@ -261,22 +239,42 @@ class Printer {
       ippDelete(answer);
       return refused;
     }
-    int job_id = 0;
     if (ipp_attribute_t* attr =
             ippFindAttribute(answer, "job-id", IPP_TAG_INTEGER)) {
-      job_id = ippGetInteger(attr, 0);
+      job_id_ = ippGetInteger(attr, 0);
     }
     ippDelete(answer);
-    if (job_id <= 0) {
+    if (job_id_ <= 0) {
       return {kIppRefused, "the printer took the job but gave no job id"};
     }
-    return Follow(job_id);
+    return Follow(job_id_);
+  }
+
+  // Cancels the job made, on a connection of its own: the one in use was
+  // shut by the signal that ends the helper.
+  void CancelJob() {
+    if (job_id_ <= 0 || http_ == nullptr) return;
+    connection_fd = -1;
+    canceling_ = true;
+    if (httpReconnect2(http_, bounds_.connect_ms, nullptr) != 0) return;
+    ipp_t* request = NewRequest(IPP_OP_CANCEL_JOB);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id",
+                  job_id_);
+    ippDelete(Request(request));
   }
 
  private:
+  // libcups asks whether to wait on when a wait passed its bound, and
+  // also when the TLS library read only a record of its own (such as a
+  // TLS 1.3 session ticket that a printer sends after the handshake)
+  // with no data for it: the clock tells the two apart.
   static int OnTimeout(http_t*, void* data) {
-    static_cast<Printer*>(data)->timed_out_ = true;
-    return 0;  // stop waiting
+    auto* printer = static_cast<Printer*>(data);
+    if (NowMs() - printer->wait_started_ < printer->bounds_.answer_ms) {
+      return 1;  // wait on
+    }
+    printer->timed_out_ = true;
+    return 0;
   }
 
   std::optional<Outcome> Connect() {
@@ -300,7 +298,10 @@ class Printer {
     }
     httpAddrFreeList(addresses);
     if (failed) return failed;
+    connection_fd = httpGetFd(http_);
+    if (ending_signal != 0) return Ended();
     httpSetTimeout(http_, bounds_.answer_ms / 1000.0, OnTimeout, this);
+    wait_started_ = NowMs();
     if (where_.secure) {
       // The TLS library waits for the handshake on its own, past the
       // answer bound; the alarm keeps the bound.
@@ -310,7 +311,7 @@ class Printer {
       ArmAlarm(0, {});
       if (failed_tls != 0) {
         return Outcome{kIppUnavailable,
-                       "no TLS connection: " + Clean(cupsLastErrorString())};
+                       "no TLS connection: " + LastErrorText()};
       }
       return CheckCertificate();
     }
@@ -329,13 +330,13 @@ class Printer {
     std::string dir = std::string(home) + "/.cups";
     for (const std::string& part : {dir, dir + "/ssl"}) {
       if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-        why = "cannot make " + Clean(part) + ": " + std::strerror(errno);
+        why = "cannot make " + CleanPrinterText(part) + ": " + std::strerror(errno);
         return {};
       }
     }
     dir += "/ssl";
     if (access(dir.c_str(), W_OK | X_OK) != 0) {
-      why = "cannot write to " + Clean(dir) + ": " + std::strerror(errno);
+      why = "cannot write to " + CleanPrinterText(dir) + ": " + std::strerror(errno);
       return {};
     }
     return dir;
@@ -374,7 +375,7 @@ class Printer {
         case HTTP_TRUST_EXPIRED:
           refused = Outcome{kIppUnavailable,
                             "the printer's certificate has expired (" +
-                                Clean(cupsLastErrorString()) + ")"};
+                                LastErrorText() + ")"};
           break;
         case HTTP_TRUST_CHANGED:
           refused = Outcome{kIppUnavailable,
@@ -387,7 +388,7 @@ class Printer {
         default:
           refused = Outcome{kIppUnavailable,
                             "the printer's certificate is invalid (" +
-                                Clean(cupsLastErrorString()) + ")"};
+                                LastErrorText() + ")"};
           break;
       }
     }
@@ -396,8 +397,8 @@ class Printer {
       // warning says that the next run trusts whatever it is shown.
       if (dir.empty() || httpSaveCredentials(dir.c_str(), offered, name) != 0) {
         if (why_unpinned.empty()) {
-          why_unpinned = "cannot write to " + Clean(dir) + ": " +
-                         Clean(cupsLastErrorString());
+          why_unpinned = "cannot write to " + CleanPrinterText(dir) + ": " +
+                         LastErrorText();
         }
         std::fprintf(stderr,
                      "the printer's certificate is not kept (%s), so a "
@@ -414,7 +415,7 @@ class Printer {
   // directory when the file goes by another name.
   std::string KeptFile(const std::string& dir) const {
     std::string file = dir + "/" + where_.host + ".crt";
-    return Clean(access(file.c_str(), F_OK) == 0 ? file : dir + "/");
+    return CleanPrinterText(access(file.c_str(), F_OK) == 0 ? file : dir + "/");
   }
 
   // libcups reports every failed connection as "Host is down"; a plain
@@ -436,7 +437,7 @@ class Printer {
       return {kIppTimeout, "no answer within " + Seconds(bounds_.connect_ms)};
     }
     if (err == 0) {
-      std::string reason = Clean(cupsLastErrorString());
+      std::string reason = LastErrorText();
       return {kIppUnavailable, reason.empty() ? "cannot connect" : reason};
     }
     return {kIppUnavailable, std::strerror(err)};
@@ -461,9 +462,71 @@ class Printer {
     return request;
   }
 
-  // The answer to `request` (which it frees), or nothing when none came.
-  ipp_t* Request(ipp_t* request) {
-    return cupsDoRequest(http_, request, where_.resource.c_str());
+  // The answer to `request` (which it frees), with `document` after the
+  // request, or nothing when none came. libcups' own loop around a
+  // request would send it again for ever to a printer that answers with a
+  // redirect, and reads an answer of any size: this sends it once (once
+  // more over TLS when the printer asks for that) and reads the answer up
+  // to its limit.
+  ipp_t* Request(ipp_t* request, std::string_view document = {}) {
+    ipp_t* answer = nullptr;
+    http_status_ = HTTP_STATUS_NONE;
+    too_large_ = malformed_ = false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (ending_signal != 0 && !canceling_) break;
+      if (!canceling_) connection_fd = httpGetFd(http_);
+      wait_started_ = NowMs();
+      http_status_t status =
+          cupsSendRequest(http_, request, where_.resource.c_str(),
+                          ippLength(request) + document.size());
+      if (status == HTTP_STATUS_CONTINUE && !document.empty()) {
+        status = cupsWriteRequestData(http_, document.data(), document.size());
+      }
+      if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
+        wait_started_ = NowMs();
+        answer = ReadResponse();
+      }
+      http_status_ = httpGetStatus(http_);
+      if (answer != nullptr || http_status_ != HTTP_STATUS_UPGRADE_REQUIRED ||
+          where_.secure || httpReconnect2(http_, bounds_.connect_ms, nullptr) ||
+          httpEncryption(http_, HTTP_ENCRYPTION_REQUIRED)) {
+        break;
+      }
+    }
+    ippDelete(request);
+    return answer;
+  }
+
+  // The IPP answer after a request was sent, read up to its limit.
+  ipp_t* ReadResponse() {
+    http_status_t status;
+    do {
+      status = httpUpdate(http_);
+    } while (status == HTTP_STATUS_CONTINUE);
+    if (status != HTTP_STATUS_OK) return nullptr;
+    AnswerRead read{http_};
+    ipp_t* answer = ippNew();
+    ipp_state_t state;
+    do {
+      state = ippReadIO(&read, ReadAnswer, 1, nullptr, answer);
+    } while (state != IPP_STATE_DATA && state != IPP_STATE_ERROR);
+    // What follows the message is read too (counted), so that the next
+    // request finds the connection at its start.
+    char rest[4096];
+    while (state == IPP_STATE_DATA && httpGetState(http_) != HTTP_STATE_WAITING &&
+           !read.too_large) {
+      const ssize_t got = httpRead2(http_, rest, sizeof rest);
+      if (got <= 0) break;
+      read.bytes += static_cast<std::size_t>(got);
+      read.too_large = read.bytes > kAnswerLimitBytes;
+    }
+    too_large_ = read.too_large;
+    // An answer that broke off is told by the connection's own error.
+    malformed_ = state == IPP_STATE_ERROR && !read.too_large &&
+                 !(read.cut && httpError(http_) != 0) && !timed_out_;
+    if (state == IPP_STATE_DATA && !read.too_large) return answer;
+    ippDelete(answer);
+    return nullptr;
   }
 
   ipp_t* SendJob(const std::string& job, const char* format) {
@@ -472,19 +535,12 @@ class Printer {
                  "tev");
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE,
                  "document-format", nullptr, format);
-    // The length covers the request and the document after it.
-    http_status_t status =
-        cupsSendRequest(http_, request, where_.resource.c_str(),
-                        ippLength(request) + job.size());
-    if (status == HTTP_STATUS_CONTINUE) {
-      status = cupsWriteRequestData(http_, job.data(), job.size());
-    }
-    ipp_t* answer = nullptr;
-    if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
-      answer = cupsGetResponse(http_, where_.resource.c_str());
-    }
-    ippDelete(request);
-    return answer;
+    return Request(request, job);
+  }
+
+  Outcome Ended() const {
+    return {kIppStopped,
+            "the helper was ended by signal " + std::to_string(ending_signal)};
   }
 
   static bool Supports(ipp_t* attributes, const char* format) {
@@ -499,12 +555,38 @@ class Printer {
 
   // A request that got no IPP answer.
   Outcome RequestFailure() const {
+    if (ending_signal != 0) return Ended();
     if (timed_out_) {
       return {kIppTimeout, "no answer within " + Seconds(bounds_.answer_ms)};
     }
-    http_status_t http_status = httpGetStatus(http_);
+    if (too_large_) {
+      return {kIppRefused, "the printer's answer is larger than 1 MiB"};
+    }
+    if (malformed_) return {kIppUnavailable, "malformed IPP answer"};
+    const http_status_t http_status = http_status_;
+    const char* status_text = httpStatus(http_status);
+    const std::string code = " (HTTP " + std::to_string(http_status) +
+                             (status_text != nullptr ? " " : "") +
+                             (status_text != nullptr ? status_text : "") + ")";
+    if (http_status >= HTTP_STATUS_MULTIPLE_CHOICES &&
+        http_status < HTTP_STATUS_BAD_REQUEST) {
+      const std::string to =
+          CleanPrinterText(httpGetField(http_, HTTP_FIELD_LOCATION));
+      if (to.empty()) {
+        return {kIppUnavailable,
+                "the printer points elsewhere without saying where" + code};
+      }
+      return {kIppUnavailable, "the printer points to " + to + code +
+                                   "; name that address in the port variable"};
+    }
+    if (http_status == HTTP_STATUS_FORBIDDEN) {
+      return {kIppRefused, "forbidden: the printer takes no job from here" +
+                               code};
+    }
+    if (http_status == HTTP_STATUS_SERVICE_UNAVAILABLE) {
+      return {kIppTimeout, "busy: the printer takes no job now" + code};
+    }
     if (http_status == HTTP_STATUS_UNAUTHORIZED ||
-        http_status == HTTP_STATUS_FORBIDDEN ||
         // What libcups makes of a 401 once the password callback gave none.
         http_status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED ||
         cupsLastError() == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED) {
@@ -513,13 +595,11 @@ class Printer {
               "does not send"};
     }
     if (http_status >= HTTP_STATUS_BAD_REQUEST) {
-      return {kIppUnavailable, "no IPP printer at this address (HTTP " +
-                                   std::to_string(http_status) + " " +
-                                   httpStatus(http_status) + ")"};
+      return {kIppUnavailable, "no IPP printer at this address" + code};
     }
     // libcups leaves "Success" as its text when the printer closed the
     // connection or answered with something that is not HTTP.
-    std::string reason = Clean(cupsLastErrorString());
+    std::string reason = LastErrorText();
     if (reason.empty() || reason == "Success") {
       const int err = httpError(http_);
       reason = "no IPP answer";
@@ -555,14 +635,11 @@ class Printer {
   }
 
   // Reads the job's state and the printer's until the job ends or the job
-  // bound passes. The printer's reasons are read while the job runs: some
-  // printers turn an error into a report once the job is over.
+  // bound passes.
   Outcome Follow(int job_id) {
     const std::string job = "job " + std::to_string(job_id);
     const long long deadline = NowMs() + bounds_.job_ms;
-    PrinterState seen;    // every reason seen while the job was followed
-    PrinterState latest;  // the last state read
-    bool fault_message = false;
+    PrinterStateHistory history;
     int job_state = IPP_JSTATE_PENDING;
     for (;;) {
       ipp_t* request = NewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
@@ -581,23 +658,10 @@ class Printer {
 
       ipp_t* attributes = Request(PrinterRequest());
       if (attributes == nullptr) return RequestFailure();
-      latest = ReadPrinterState(attributes);
+      history.Add(ReadPrinterState(attributes));
       ippDelete(attributes);
-      for (const std::string& reason : latest.reasons) {
-        if (std::find(seen.reasons.begin(), seen.reasons.end(), reason) ==
-            seen.reasons.end()) {
-          seen.reasons.push_back(reason);
-        }
-      }
-      // The message quoted is the one of the last fault seen, or else the
-      // latest.
-      const bool fault_now = FaultOf(latest).has_value();
-      if (fault_now || !fault_message) {
-        seen.message = latest.message;
-        seen.state = latest.state;
-        fault_message = fault_now;
-      }
 
+      const PrinterState& seen = history.seen();
       std::optional<std::string_view> fault = FaultOf(seen);
       if (gone) {
         // A printer that keeps no history drops a job once it is done.
@@ -609,7 +673,8 @@ class Printer {
       }
       if (job_state == IPP_JSTATE_CANCELED || job_state == IPP_JSTATE_ABORTED) {
         return {fault.value_or(kIppRefused),
-                job + " " + JobStateWord(job_state) + Report(seen)};
+                job + " " + std::string(JobStateWord(job_state)) +
+                    Report(seen)};
       }
       long long left = deadline - NowMs();
       if (left <= 0) {
@@ -617,7 +682,7 @@ class Printer {
         // answer.
         return {fault.value_or(kIppTimeout),
                 job + " did not end within " + Seconds(bounds_.job_ms) + " (" +
-                    JobStateWord(job_state) + ")" + Report(seen)};
+                    std::string(JobStateWord(job_state)) + ")" + Report(seen)};
       }
       SleepMs(std::min<long long>(left, kPollPauseMs));
     }
@@ -627,7 +692,13 @@ class Printer {
   std::string uri_;
   Bounds bounds_;
   http_t* http_ = nullptr;
+  long long wait_started_ = 0;  // when the current wait for the printer began
   bool timed_out_ = false;
+  http_status_t http_status_ = HTTP_STATUS_NONE;  // of the last request
+  bool too_large_ = false;
+  bool malformed_ = false;
+  bool canceling_ = false;
+  int job_id_ = 0;  // of the job made, once the printer took it
 };
 
 std::optional<int> ParseMs(std::string_view text) {
@@ -638,20 +709,31 @@ std::optional<int> ParseMs(std::string_view text) {
   return value;
 }
 
-std::optional<std::string> ReadJob() {
+// The job from standard input, or the note on why it cannot be had.
+std::variant<std::string, Outcome> ReadJob() {
   std::string job;
   char buffer[65536];
   for (;;) {
-    ssize_t got = read(0, buffer, sizeof buffer);
+    const ssize_t got = read(0, buffer, sizeof buffer);
+    if (ending_signal != 0) {
+      return Outcome{kIppStopped, "the helper was ended by signal " +
+                                      std::to_string(ending_signal)};
+    }
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
+    if (got < 0) {
+      return Outcome{kIppRefused,
+                     std::string("cannot read the job: ") + std::strerror(errno)};
+    }
     if (got == 0) return job;
     job.append(buffer, static_cast<std::size_t>(got));
-    if (job.size() > kJobLimitBytes) return std::nullopt;
+    if (job.size() > kJobLimitBytes) {
+      return Outcome{kIppRefused, "the job is larger than 16 MiB"};
+    }
   }
 }
 
 int Run(int argc, char** argv) {
+  TakeEndingSignals();
   std::optional<int> connect_ms, answer_ms, job_ms;
   std::optional<IppLocation> where;
   if (argc == 5) {
@@ -668,19 +750,30 @@ int Run(int argc, char** argv) {
   }
   signal(SIGPIPE, SIG_IGN);
   cupsSetPasswordCB2(NoPassword, nullptr);
+  std::variant<std::string, Outcome> job = ReadJob();
   Outcome outcome;
-  if (std::optional<std::string> job = ReadJob()) {
+  if (const std::string* bytes = std::get_if<std::string>(&job)) {
     Printer printer(*where, argv[4], {*connect_ms, *answer_ms, *job_ms});
-    outcome = printer.Print(*job);
+    outcome = printer.Print(*bytes);
+    if (ending_signal != 0) {
+      ArmAlarm(kCancelLimitMs, std::string(outcome.word) + "\t" + outcome.note);
+      printer.CancelJob();
+      ArmAlarm(0, {});
+    }
   } else {
-    outcome = {kIppRefused, "the job is larger than 16 MiB"};
+    outcome = std::get<Outcome>(job);
   }
   std::string line(outcome.word);
   line += '\t';
   line += outcome.note;
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  const bool written = std::fflush(stdout) == 0;
+  if (const int signal = ending_signal) {
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+  }
+  return written ? 0 : 1;
 }
 
 }  // namespace

@@ -1,20 +1,20 @@
 // Running built programs for end-to-end tests.
 #include "tests/support/run_process.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "platform/clock.h"
+#include "platform/linux/ports/child_process.h"
 
 namespace tev::testing {
 
@@ -25,98 +25,62 @@ std::string BuiltTool(const std::string& name) {
 ProcessResult RunProcess(const std::string& program,
                          const std::vector<std::string>& args,
                          const ProcessOptions& options) {
-  std::string path =
-      program.find('/') == std::string::npos ? BuiltTool(program) : program;
-  int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 ||
-      pipe2(err_pipe, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe");
+  ChildSpec spec;
+  spec.argv.push_back(program.find('/') == std::string::npos
+                          ? BuiltTool(program)
+                          : program);
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  // The test's own environment, less unset_env, with env set over it.
+  auto replaced = [&](std::string_view variable) {
+    const std::string_view name = variable.substr(0, variable.find('='));
+    for (const auto& unset : options.unset_env) {
+      if (name == unset) return true;
+    }
+    for (const auto& [set, value] : options.env) {
+      if (name == set) return true;
+    }
+    return false;
+  };
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (!replaced(*variable)) spec.env.emplace_back(*variable);
   }
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    if (options.null_input) {
-      int null_fd = open("/dev/null", O_RDONLY);
-      dup2(null_fd, 0);
-    } else {
-      dup2(in_pipe[0], 0);
-    }
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    for (int fd : options.closed) close(fd);
-    for (const auto& name : options.unset_env) unsetenv(name.c_str());
-    for (const auto& [name, value] : options.env) {
-      setenv(name.c_str(), value.c_str(), 1);
-    }
-    if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
-      _exit(126);
-    }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(path.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
-    _exit(127);
+  for (const auto& [name, value] : options.env) {
+    spec.env.push_back(name + "=" + value);
   }
-  close(in_pipe[0]);
-  close(out_pipe[1]);
-  close(err_pipe[1]);
+  spec.input = options.input;
+  spec.null_input = options.null_input;
+  spec.closed = options.closed;
+  spec.directory = options.directory;
 
   ProcessResult result;
-  std::size_t input_done = 0;
-  int in_fd = in_pipe[1];
-  if (options.null_input || options.input.empty()) {
-    close(in_fd);
-    in_fd = -1;
-  } else {
-    fcntl(in_fd, F_SETFL, O_NONBLOCK);
+  ChildProcess child;
+  if (child.Spawn(std::move(spec)) != 0) {
+    // What a shell reports: 126 for a working directory it cannot enter,
+    // 127 for a program it cannot run.
+    result.status = !options.directory.empty() &&
+                            !std::filesystem::is_directory(options.directory)
+                        ? 126
+                        : 127;
+    return result;
   }
-  int out_fd = out_pipe[0], err_fd = err_pipe[0];
   const long long deadline = MonotonicMs() + options.timeout_ms;
-  signal(SIGPIPE, SIG_IGN);
-  while (out_fd >= 0 || err_fd >= 0) {
-    pollfd fds[3];
-    int n = 0;
-    if (out_fd >= 0) fds[n++] = {out_fd, POLLIN, 0};
-    if (err_fd >= 0) fds[n++] = {err_fd, POLLIN, 0};
-    if (in_fd >= 0) fds[n++] = {in_fd, POLLOUT, 0};
-    long long left = deadline - MonotonicMs();
-    if (left <= 0) {
-      result.timed_out = true;
-      kill(pid, SIGKILL);
-      break;
-    }
-    if (poll(fds, n, static_cast<int>(left)) < 0 && errno != EINTR) break;
-    for (int i = 0; i < n; ++i) {
-      if (fds[i].revents == 0) continue;
-      if (fds[i].fd == in_fd) {
-        ssize_t w = write(in_fd, options.input.data() + input_done,
-                          options.input.size() - input_done);
-        if (w > 0) input_done += static_cast<std::size_t>(w);
-        if (w < 0 || input_done == options.input.size()) {
-          close(in_fd);
-          in_fd = -1;
-        }
-        continue;
-      }
-      char buffer[65536];
-      ssize_t r = read(fds[i].fd, buffer, sizeof buffer);
-      std::string& sink = fds[i].fd == out_fd ? result.out : result.err;
-      if (r > 0) {
-        sink.append(buffer, static_cast<std::size_t>(r));
-      } else {
-        close(fds[i].fd);
-        (fds[i].fd == out_fd ? out_fd : err_fd) = -1;
-      }
-    }
+  if (child.Pump(deadline) == ChildProcess::Pumped::kLate) {
+    result.timed_out = true;
+    child.Signal(SIGKILL);
   }
-  if (in_fd >= 0) close(in_fd);
-  if (out_fd >= 0) close(out_fd);
-  if (err_fd >= 0) close(err_fd);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status =
-      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  // Its outputs are closed; a child that keeps running without them is
+  // bounded by the same deadline.
+  std::optional<int> status = child.Reap(deadline);
+  if (!status) {
+    result.timed_out = true;
+    child.Signal(SIGKILL);
+    status = child.Reap(MonotonicMs() + 10000);
+  }
+  const int wait_status = status.value_or(0);
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
+                                         : 128 + WTERMSIG(wait_status);
+  result.out = child.out();
+  result.err = child.err();
   return result;
 }
 

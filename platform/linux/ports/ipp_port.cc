@@ -2,12 +2,8 @@
 #include "platform/linux/ports/ipp_port.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,8 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <vector>
 
+#include "platform/linux/ports/child_process.h"
 #include "platform/error.h"
 #include "platform/linux/ports/host_device.h"
 #include "platform/linux/ports/host_ports.h"
@@ -34,6 +32,8 @@ constexpr std::string_view kLibcupsPackage = "libcups2";
 // What the helper may say on standard error is kept for the note, up to
 // this much.
 constexpr std::size_t kHelperErrorBytes = 4096;
+// How long a helper told to end may take to cancel its job.
+constexpr int kHelperCancelMs = 3000;
 
 std::optional<std::string>& HelperOverride() {
   static std::optional<std::string> path;
@@ -83,42 +83,63 @@ std::string FirstLine(std::string_view text) {
               std::string(kLibcupsPackage) + ")"));
 }
 
-void SetNonBlocking(int fd) {
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
+// The signal that ends tev while the helper runs, 0 before any.
+volatile sig_atomic_t ending_signal = 0;
 
-// The helper's process: killed and reaped when it is left before it ended,
-// so no error leaves it running.
-class HelperProcess {
+void OnEndingSignal(int signal) { ending_signal = signal; }
+
+// While it lives, SIGTERM, SIGINT and SIGHUP are taken only in the waits
+// for the helper, where they set `ending_signal`; their previous handling
+// and the signal mask come back with its end.
+class EndingSignals {
  public:
-  explicit HelperProcess(pid_t pid) : pid_(pid) {}
-  ~HelperProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      Reap();
+  EndingSignals() {
+    ending_signal = 0;
+    sigset_t ending;
+    sigemptyset(&ending);
+    struct sigaction action = {};
+    action.sa_handler = OnEndingSignal;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+      sigaddset(&ending, kSignals[i]);
+      sigaction(kSignals[i], &action, &previous_[i]);
     }
+    sigprocmask(SIG_BLOCK, &ending, &mask_);
+    wait_mask_ = mask_;
+    for (int signal : kSignals) sigdelset(&wait_mask_, signal);
   }
-  HelperProcess(const HelperProcess&) = delete;
-  HelperProcess& operator=(const HelperProcess&) = delete;
-  // Waits for the end; gives the wait status.
-  int Reap() {
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  // A signal that came outside the waits is taken as it was before.
+  ~EndingSignals() {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+      sigaction(kSignals[i], &previous_[i], nullptr);
     }
-    pid_ = -1;
-    return status;
+    sigprocmask(SIG_SETMASK, &mask_, nullptr);
   }
-  // The wait status once the process has ended, without waiting.
-  std::optional<int> Ended() {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
-    pid_ = -1;
-    return status;
-  }
+  EndingSignals(const EndingSignals&) = delete;
+  EndingSignals& operator=(const EndingSignals&) = delete;
+  const sigset_t* wait_mask() const { return &wait_mask_; }
 
  private:
-  pid_t pid_;
+  static constexpr std::array<int, 3> kSignals = {SIGTERM, SIGINT, SIGHUP};
+  std::array<struct sigaction, 3> previous_{};
+  sigset_t mask_{};
+  sigset_t wait_mask_{};
 };
+
+// tev ends by `signal`, as it would have without the helper, once the
+// helper had its time to cancel the job it made.
+[[noreturn]] void EndBySignal(ChildProcess& helper, int signal) {
+  helper.Signal(SIGTERM);
+  if (!helper.Reap(MonotonicMs() + kHelperCancelMs)) helper.Signal(SIGKILL);
+  helper.Reap(MonotonicMs() + kHelperCancelMs);
+  std::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal);
+}
 
 struct HelperResult {
   std::string out;
@@ -138,8 +159,8 @@ class IppDevice : public PortDevice {
   void Close() override {
     if (closed_) return;
     closed_ = true;
-    // A run that sends nothing makes no job on the printer.
-    if (job_.empty()) return;
+    // A run that sends nothing makes no job on the printer, but the
+    // helper still asks the printer whether it is there.
     HelperResult result = RunHelper();
     std::string_view answer = result.out;
     answer = answer.substr(0, answer.find('\n'));
@@ -203,54 +224,22 @@ class IppDevice : public PortDevice {
   }
 
   HelperResult RunHelper() {
-    // A helper that goes away shows as EPIPE on the write, not as the end
-    // of tev.
-    signal(SIGPIPE, SIG_IGN);
-    std::array<int, 2> in{}, out{}, err{};
-    if (pipe2(in.data(), O_CLOEXEC) != 0) FailSpawn(errno);
-    UniqueFd in_read(in[0]), in_write(in[1]);
-    if (pipe2(out.data(), O_CLOEXEC) != 0) FailSpawn(errno);
-    UniqueFd out_read(out[0]), out_write(out[1]);
-    if (pipe2(err.data(), O_CLOEXEC) != 0) FailSpawn(errno);
-    UniqueFd err_read(err[0]), err_write(err[1]);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in_read.get(), 0);
-    posix_spawn_file_actions_adddup2(&actions, out_write.get(), 1);
-    posix_spawn_file_actions_adddup2(&actions, err_write.get(), 2);
-
     const HostPortTimeouts& t = PortTimeouts();
-    std::vector<std::string> args = {helper_, std::to_string(t.connect_ms),
-                                     std::to_string(t.ipp_answer_ms),
-                                     std::to_string(t.ipp_job_ms), location_};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    ChildSpec spec;
+    spec.argv = {helper_, std::to_string(t.connect_ms),
+                 std::to_string(t.ipp_answer_ms), std::to_string(t.ipp_job_ms),
+                 location_};
     // Only HOME passes, where libcups keeps the printers' certificates it
     // has seen; no other variable changes how the helper reaches the
     // printer.
-    std::string home;
-    std::vector<char*> envp;
     if (const char* value = std::getenv("HOME")) {
-      home = std::string("HOME=") + value;
-      envp.push_back(home.data());
+      spec.env.push_back(std::string("HOME=") + value);
     }
-    envp.push_back(nullptr);
-
-    pid_t pid = -1;
-    int spawned = posix_spawn(&pid, helper_.c_str(), &actions, nullptr,
-                              argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) FailSpawn(spawned);
-    HelperProcess process(pid);
-    in_read.Reset();
-    out_write.Reset();
-    err_write.Reset();
-    SetNonBlocking(in_write.get());
-
-    HelperResult result;
-    std::string_view pending = job_;
+    spec.input = job_;
+    spec.err_limit = kHelperErrorBytes;
+    EndingSignals signals;
+    ChildProcess helper;
+    if (int failed = helper.Spawn(std::move(spec))) FailSpawn(failed);
     const int limit_ms = HelperLimitMs();
     const long long deadline = MonotonicMs() + limit_ms;
     auto fail_late = [&] {
@@ -259,59 +248,18 @@ class IppDevice : public PortDevice {
           HostFailureNote(location_, "the IPP helper gave no answer within " +
                                          DurationText(limit_ms)));
     };
-    bool out_open = true, err_open = true;
-    while (out_open || err_open) {
-      long long left = deadline - MonotonicMs();
-      if (left <= 0) fail_late();
-      std::array<pollfd, 3> waits = {{{out_read.get(), POLLIN, 0},
-                                      {err_read.get(), POLLIN, 0},
-                                      {in_write.get(), POLLOUT, 0}}};
-      if (!out_open) waits[0].fd = -1;
-      if (!err_open) waits[1].fd = -1;
-      if (!in_write) waits[2].fd = -1;
-      int ready = poll(waits.data(), waits.size(), static_cast<int>(left));
-      if (ready < 0 && errno != EINTR) break;
-      if (ready <= 0) continue;
-      if (waits[2].revents != 0) {
-        ssize_t put = write(in_write.get(), pending.data(), pending.size());
-        if (put > 0) pending.remove_prefix(static_cast<std::size_t>(put));
-        // All handed over, or a helper that stopped reading: either way it
-        // has what it will get.
-        if (pending.empty() || (put < 0 && errno != EAGAIN && errno != EINTR)) {
-          in_write.Reset();
-        }
-      }
-      char buffer[4096];
-      if (waits[0].revents != 0) {
-        ssize_t got = read(out_read.get(), buffer, sizeof buffer);
-        if (got > 0) {
-          result.out.append(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-          out_open = false;
-        }
-      }
-      if (waits[1].revents != 0) {
-        ssize_t got = read(err_read.get(), buffer, sizeof buffer);
-        if (got > 0) {
-          if (result.err.size() < kHelperErrorBytes) {
-            result.err.append(buffer, static_cast<std::size_t>(got));
-          }
-        } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-          err_open = false;
-        }
-      }
+    switch (helper.Pump(deadline, &ending_signal, signals.wait_mask())) {
+      case ChildProcess::Pumped::kInterrupted:
+        EndBySignal(helper, ending_signal);
+      case ChildProcess::Pumped::kLate:
+        fail_late();
+      case ChildProcess::Pumped::kEnded:
+        break;
     }
-    in_write.Reset();
     // Its output is closed; the end of the process is bounded as well.
-    for (;;) {
-      if (std::optional<int> status = process.Ended()) {
-        result.status = *status;
-        return result;
-      }
-      if (MonotonicMs() >= deadline) fail_late();
-      timespec pause = {0, 5 * 1000 * 1000};
-      nanosleep(&pause, nullptr);
-    }
+    std::optional<int> status = helper.Reap(deadline);
+    if (!status) fail_late();
+    return {helper.out(), helper.err(), *status};
   }
 
   PortId port_;
