@@ -564,10 +564,11 @@ class Printer {
     }
     if (malformed_) return {kIppUnavailable, "malformed IPP answer"};
     const http_status_t http_status = http_status_;
-    const char* status_text = httpStatus(http_status);
+    // libcups names most statuses, and the others "Unknown".
+    const char* name = httpStatus(http_status);
+    const bool named = name != nullptr && std::strcmp(name, "Unknown") != 0;
     const std::string code = " (HTTP " + std::to_string(http_status) +
-                             (status_text != nullptr ? " " : "") +
-                             (status_text != nullptr ? status_text : "") + ")";
+                             (named ? std::string(" ") + name : "") + ")";
     if (http_status >= HTTP_STATUS_MULTIPLE_CHOICES &&
         http_status < HTTP_STATUS_BAD_REQUEST) {
       const std::string to =

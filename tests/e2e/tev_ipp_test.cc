@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/linux/ports/child_process.h"
+#include "tests/support/http_answerer.h"
 #include "tests/support/ipp_printer.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/port_cases.h"
@@ -25,6 +29,7 @@ namespace tev {
 namespace {
 
 using ::testing::HasSubstr;
+using testing::HttpAnswerer;
 using testing::IppPrinter;
 using testing::LoopbackListener;
 using testing::LoopbackPrinter;
@@ -275,15 +280,97 @@ TEST(TevIpp, SecurePrinterWithoutAPlaceForItsCertificatePrintsAndWarns) {
   }
 }
 
+// Also with nothing to send: the printer is asked for its attributes.
 TEST(TevIpp, NothingListeningIs68WithANote) {
   const std::string uri =
       "ipp://127.0.0.1:" + std::to_string(LoopbackPrinter::ClosedPort()) +
       "/ipp/print";
-  ProcessResult run =
-      RunProcess("tev", {"/RESET"}, PortOptions({{"TEV_LPT1", uri}}));
+  for (const auto& args : std::vector<std::vector<std::string>>{{"/RESET"}, {}}) {
+    SCOPED_TRACE(args.size());
+    ProcessResult run = RunProcess("tev", args, PortOptions({{"TEV_LPT1", uri}}));
+    EXPECT_EQ(run.status, 68) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr("TEV Error - Device unavailable"));
+    EXPECT_EQ(run.err, "tev: " + uri + ": Connection refused\n");
+  }
+}
+
+// The start of an IPP answer: version 2.0, status successful-ok, request
+// 1, the operation attributes' tag, and attributes-charset.
+const std::string kIppAnswerStart = std::string(
+    "\x02\x00\x00\x00\x00\x00\x00\x01\x01"
+    "\x47\x00\x12" "attributes-charset" "\x00\x05" "utf-8", 37);
+
+// Printers that answer wrongly end the run at once (libcups alone would
+// send a redirected request again for ever), with a note that says what
+// the printer did.
+TEST(TevIpp, WrongAnswersEndTheRunAtOnceWithWhatThePrinterDid) {
+  const std::string kEmpty = "Content-Length: 0\r\n\r\n";
+  const struct {
+    std::string answer;
+    int status;
+    std::string note;
+  } cases[] = {
+      {"HTTP/1.1 301 Moved Permanently\r\nLocation: "
+       "ipp://office.example/ipp/print\r\n" + kEmpty,
+       68,
+       "the printer points to ipp://office.example/ipp/print (HTTP 301 Moved "
+       "Permanently); name that address in the port variable"},
+      {"HTTP/1.1 307 Temporary Redirect\r\nLocation: "
+       "http://office.example:631/\x1b[2J\r\n" + kEmpty,
+       68,
+       "the printer points to http://office.example:631/?[2J (HTTP 307); "
+       "name that address in the port variable"},
+      {"HTTP/1.1 303 See Other\r\n" + kEmpty, 68,
+       "the printer points elsewhere without saying where (HTTP 303 See "
+       "Other)"},
+      {"HTTP/1.1 403 Forbidden\r\n" + kEmpty, 57,
+       "forbidden: the printer takes no job from here (HTTP 403 Forbidden)"},
+      {"HTTP/1.1 503 Service Unavailable\r\n" + kEmpty, 24,
+       "busy: the printer takes no job now (HTTP 503 Service Unavailable)"},
+      // An attribute whose name would be 65535 bytes long.
+      {"HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n"
+       "Content-Length: 12\r\n\r\n" +
+           kIppAnswerStart.substr(0, 9) + "\x47\xff\xff",
+       68, "malformed IPP answer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    HttpAnswerer printer(c.answer);
+    const long long started = MonotonicMs();
+    ProcessResult run = RunProcess("tev", {"/RESET"},
+                                   PortOptions({{"TEV_LPT1", printer.Uri()}}));
+    const long long took_ms = MonotonicMs() - started;
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_EQ(run.err, "tev: " + printer.Uri() + ": " + c.note + "\n");
+    EXPECT_LT(took_ms, 2000);
+    EXPECT_LE(printer.connections(), 2);
+  }
+}
+
+// An answer that never ends is read up to its limit: the run ends with
+// the refused-write code, and the helper's memory stays small.
+TEST(TevIpp, EndlessAnswerIsCutAtItsLimitInLittleMemory) {
+  auto chunk = [](const std::string& data) {
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx\r\n", data.size());
+    return size + data + "\r\n";
+  };
+  // Another value of the attribute before, 32752 bytes, again and again.
+  const std::string value =
+      std::string("\x41\x00\x00\x7f\xf0", 5) + std::string(0x7ff0, 'x');
+  HttpAnswerer printer(
+      "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n"
+      "Transfer-Encoding: chunked\r\n\r\n" +
+          chunk(kIppAnswerStart + value),
+      chunk(value));
+  ProcessResult run = RunProcess("tev", {"/PORT:LPT1", "/RESET"},
+                                 PortOptions({{"TEV_LPT1", printer.Uri()}}));
   EXPECT_EQ(run.status, 68) << run.out << run.err;
-  EXPECT_THAT(run.out, HasSubstr("TEV Error - Device unavailable"));
-  EXPECT_EQ(run.err, "tev: " + uri + ": Connection refused\n");
+  EXPECT_EQ(run.err, "tev: " + printer.Uri() +
+                         ": the printer's answer is larger than 1 MiB\n");
+  std::printf("peak memory of tev and its helper: %ld KiB\n", run.peak_kib);
+  EXPECT_GT(run.peak_kib, 0);
+  EXPECT_LT(run.peak_kib, 32 * 1024);
 }
 
 // A listener that takes every connection and drops it gives no IPP

@@ -22,9 +22,9 @@ std::string BuiltTool(const std::string& name) {
   return std::string(TEV_BIN_DIR) + "/" + name;
 }
 
-ProcessResult RunProcess(const std::string& program,
-                         const std::vector<std::string>& args,
-                         const ProcessOptions& options) {
+ChildSpec ProcessSpec(const std::string& program,
+                      const std::vector<std::string>& args,
+                      const ProcessOptions& options) {
   ChildSpec spec;
   spec.argv.push_back(program.find('/') == std::string::npos
                           ? BuiltTool(program)
@@ -51,10 +51,15 @@ ProcessResult RunProcess(const std::string& program,
   spec.null_input = options.null_input;
   spec.closed = options.closed;
   spec.directory = options.directory;
+  return spec;
+}
 
+ProcessResult RunProcess(const std::string& program,
+                         const std::vector<std::string>& args,
+                         const ProcessOptions& options) {
   ProcessResult result;
   ChildProcess child;
-  if (child.Spawn(std::move(spec)) != 0) {
+  if (child.Spawn(ProcessSpec(program, args, options)) != 0) {
     // What a shell reports: 126 for a working directory it cannot enter,
     // 127 for a program it cannot run.
     result.status = !options.directory.empty() &&
@@ -79,6 +84,7 @@ ProcessResult RunProcess(const std::string& program,
   const int wait_status = status.value_or(0);
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
                                          : 128 + WTERMSIG(wait_status);
+  result.peak_kib = child.peak_kib();
   result.out = child.out();
   result.err = child.err();
   return result;

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/child_process.h"
+
 namespace tev::testing {
 
 struct ProcessResult {
@@ -13,6 +15,9 @@ struct ProcessResult {
   bool timed_out = false;
   std::string out;  // standard output
   std::string err;  // standard error
+  // The peak resident memory of the program and of the children it
+  // waited for, in KiB.
+  long peak_kib = 0;
 };
 
 struct ProcessOptions {
@@ -31,6 +36,11 @@ struct ProcessOptions {
 ProcessResult RunProcess(const std::string& program,
                          const std::vector<std::string>& args,
                          const ProcessOptions& options = {});
+
+// How RunProcess starts `program`, for a test that runs it alongside.
+ChildSpec ProcessSpec(const std::string& program,
+                      const std::vector<std::string>& args,
+                      const ProcessOptions& options = {});
 
 // The path of a built tool: TEV_BIN_DIR "/" name.
 std::string BuiltTool(const std::string& name);

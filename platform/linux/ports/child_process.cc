@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -149,9 +150,11 @@ std::optional<int> ChildProcess::Reap(long long deadline_ms) {
   if (pid_ <= 0) return std::nullopt;
   for (;;) {
     int status = 0;
-    const pid_t ended = waitpid(pid_, &status, WNOHANG);
+    rusage usage{};
+    const pid_t ended = wait4(pid_, &status, WNOHANG, &usage);
     if (ended == pid_ || (ended < 0 && errno == ECHILD)) {
       pid_ = -1;
+      peak_kib_ = usage.ru_maxrss;
       return status;
     }
     if (MonotonicMs() >= deadline_ms) return std::nullopt;

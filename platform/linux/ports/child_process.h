@@ -59,6 +59,9 @@ class ChildProcess {
   void Signal(int signal);
 
   pid_t pid() const { return pid_; }
+  // The peak resident memory of the ended child and of the children it
+  // waited for, in KiB.
+  long peak_kib() const { return peak_kib_; }
   const std::string& out() const { return out_; }
   const std::string& err() const { return err_; }
 
@@ -72,6 +75,7 @@ class ChildProcess {
   int out_fd_ = -1;
   int err_fd_ = -1;
   std::size_t handed_ = 0;
+  long peak_kib_ = 0;
   std::string out_;
   std::string err_;
 };
