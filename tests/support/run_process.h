@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/child_process.h"
+#include "platform/linux/ports/child_process.h"
 
 namespace tev::testing {
 
