@@ -4,14 +4,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +40,7 @@ using testing::PortOptions;
 using testing::ProcessResult;
 using testing::RunProcess;
 using testing::TempDir;
+using ::tev::ChildProcess;
 
 const std::string kGetJob = "/usr/share/cups/ipptool/get-job-attributes.test";
 
@@ -78,6 +82,14 @@ TEST(TevIpp, PclPrinterGetsTheChannelsBytesAsPcl) {
         << shown;
     EXPECT_EQ(Attribute(shown, "job-state"), "completed") << shown;
   }
+  // Nothing to send: the printer is asked whether it is there, and gets no
+  // job.
+  ProcessResult nothing =
+      RunProcess("tev", {}, PrinterOptions({{"TEV_LPT1", printer.Uri()}}));
+  EXPECT_EQ(nothing.status, 0) << nothing.out << nothing.err;
+  EXPECT_EQ(nothing.err, "");
+  EXPECT_EQ(printer.SpooledJobs().size(), 3u);
+  EXPECT_THAT(printer.Logs(), HasSubstr("Get-Printer-Attributes"));
 }
 
 // Runs tev /RESET on every port against `printer`, which refuses the job:
@@ -198,6 +210,91 @@ TEST(TevIpp, PrinterStateReasonsDuringTheJobDecideTheStatus) {
   }
 }
 
+// The tev-ipp helpers still running that were left to this process (a
+// subreaper, so that the orphans of its children come to it); those that
+// have ended by now are reaped.
+std::vector<pid_t> HelpersLeft() {
+  std::vector<pid_t> helpers;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // "PID (COMM) STATE PPID ..."
+    const std::string stat =
+        testing::ReadFileBytes(entry.path().string() + "/stat");
+    const std::size_t after = stat.rfind(") ");
+    if (stat.find(" (tev-ipp) ") == std::string::npos ||
+        after == std::string::npos) {
+      continue;
+    }
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(stat.c_str() + after + 2, "%c %d", &state, &parent) != 2 ||
+        parent != getpid()) {
+      continue;
+    }
+    const pid_t pid = std::stoi(name);
+    int status = 0;
+    if (state == 'Z' && waitpid(pid, &status, WNOHANG) == pid) continue;
+    helpers.push_back(pid);
+  }
+  return helpers;
+}
+
+// tev ended while its job prints takes its helper with it, and the job
+// is canceled on the printer: by the signal tev passes on, or, when tev is
+// killed outright, by the one the helper gets at its parent's end.
+TEST(TevIpp, EndingTevEndsTheHelperAndCancelsTheJob) {
+  TempDir control;
+  const std::string script = control.File("print");
+  testing::WriteFileBytes(
+      script, "#!/bin/sh\ntouch " + control.File("started") + "\nsleep 3\n");
+  chmod(script.c_str(), 0755);
+  IppPrinter::Options options;
+  options.command = script;
+  IppPrinter printer(options);
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  int job = 0;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(signal);
+    ++job;
+    std::filesystem::remove(control.File("started"));
+    ChildProcess tev;
+    ASSERT_EQ(
+        tev.Spawn(testing::ProcessSpec(
+            "tev", {"/RESET"}, PrinterOptions({{"TEV_LPT1", printer.Uri()}}))),
+        0);
+    const long long limit = testing::NowMs() + 20000;
+    while (!std::filesystem::exists(control.File("started")) &&
+           testing::NowMs() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(std::filesystem::exists(control.File("started")))
+        << printer.Logs();
+    tev.Signal(signal);
+    std::optional<int> status = tev.Reap(testing::NowMs() + 5000);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << *status;
+    // tev waits for its helper before it ends; killed outright, it leaves
+    // the helper to cancel on its own.
+    const long long gone = testing::NowMs() + (signal == SIGKILL ? 5000 : 0);
+    while (!HelpersLeft().empty() && testing::NowMs() < gone) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_THAT(HelpersLeft(), ::testing::IsEmpty());
+    // ippeveprinter ends a canceled job once its command is done.
+    std::string shown;
+    const long long ended = testing::NowMs() + 15000;
+    do {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      shown =
+          printer.IppTool(printer.Uri() + "/" + std::to_string(job), kGetJob);
+    } while (Attribute(shown, "job-state") == "processing" &&
+             testing::NowMs() < ended);
+    EXPECT_EQ(Attribute(shown, "job-state"), "canceled")
+        << shown << printer.Logs();
+  }
+}
+
 // ipps://: the printer's certificate is trusted on first use and kept in
 // HOME's .cups/ssl; a printer at the same address with another
 // certificate is refused before it gets a job.
@@ -281,13 +378,72 @@ TEST(TevIpp, SecurePrinterWithoutAPlaceForItsCertificatePrintsAndWarns) {
 }
 
 // Also with nothing to send: the printer is asked for its attributes.
+// Waits, at most five seconds, for something to listen on a loopback
+// port.
+bool Listens(int port) {
+  for (int i = 0; i < 250; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool connected =
+        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    if (connected) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// An ipps:// printer behind an OpenSSL front end, which speaks TLS 1.3
+// and sends session tickets after the handshake: the job goes, as through
+// the printer's own TLS.
+TEST(TevIpp, SecurePrinterBehindATls13FrontEndPrints) {
+  IppPrinter printer({});
+  TempDir dir;
+  const std::string key = dir.File("key.pem"), cert = dir.File("cert.pem");
+  ProcessResult made =
+      RunProcess("/usr/bin/openssl",
+                 {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                  key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const int port = LoopbackPrinter::ClosedPort();
+  testing::ProcessOptions quiet;
+  quiet.null_input = true;
+  ChildProcess front;
+  ASSERT_EQ(front.Spawn(testing::ProcessSpec(
+                "/usr/bin/socat",
+                {"OPENSSL-LISTEN:" + std::to_string(port) +
+                     ",bind=127.0.0.1,reuseaddr,fork,cert=" + cert + ",key=" +
+                     key + ",verify=0,openssl-min-proto-version=TLS1.3",
+                 "TCP:127.0.0.1:" + std::to_string(printer.port())},
+                quiet)),
+            0);
+  ASSERT_TRUE(Listens(port));
+  const std::string uri =
+      "ipps://127.0.0.1:" + std::to_string(port) + "/ipp/print";
+  ProcessResult run =
+      RunProcess("tev", {"/RESET"},
+                 PrinterOptions({{"TEV_LPT1", uri}, {"HOME", dir.path()}}));
+  EXPECT_EQ(run.status, 0) << run.out << run.err << printer.Logs();
+  EXPECT_EQ(run.err, "");
+  const auto jobs = printer.SpooledJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].second,
+            "\x1b"
+            "E\r\n");
+}
+
 TEST(TevIpp, NothingListeningIs68WithANote) {
   const std::string uri =
       "ipp://127.0.0.1:" + std::to_string(LoopbackPrinter::ClosedPort()) +
       "/ipp/print";
-  for (const auto& args : std::vector<std::vector<std::string>>{{"/RESET"}, {}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"/RESET"}, {}}) {
     SCOPED_TRACE(args.size());
-    ProcessResult run = RunProcess("tev", args, PortOptions({{"TEV_LPT1", uri}}));
+    ProcessResult run =
+        RunProcess("tev", args, PortOptions({{"TEV_LPT1", uri}}));
     EXPECT_EQ(run.status, 68) << run.out << run.err;
     EXPECT_THAT(run.out, HasSubstr("TEV Error - Device unavailable"));
     EXPECT_EQ(run.err, "tev: " + uri + ": Connection refused\n");
@@ -298,7 +454,11 @@ TEST(TevIpp, NothingListeningIs68WithANote) {
 // 1, the operation attributes' tag, and attributes-charset.
 const std::string kIppAnswerStart = std::string(
     "\x02\x00\x00\x00\x00\x00\x00\x01\x01"
-    "\x47\x00\x12" "attributes-charset" "\x00\x05" "utf-8", 37);
+    "\x47\x00\x12"
+    "attributes-charset"
+    "\x00\x05"
+    "utf-8",
+    37);
 
 // Printers that answer wrongly end the run at once (libcups alone would
 // send a redirected request again for ever), with a note that says what
@@ -311,12 +471,14 @@ TEST(TevIpp, WrongAnswersEndTheRunAtOnceWithWhatThePrinterDid) {
     std::string note;
   } cases[] = {
       {"HTTP/1.1 301 Moved Permanently\r\nLocation: "
-       "ipp://office.example/ipp/print\r\n" + kEmpty,
+       "ipp://office.example/ipp/print\r\n" +
+           kEmpty,
        68,
        "the printer points to ipp://office.example/ipp/print (HTTP 301 Moved "
        "Permanently); name that address in the port variable"},
       {"HTTP/1.1 307 Temporary Redirect\r\nLocation: "
-       "http://office.example:631/\x1b[2J\r\n" + kEmpty,
+       "http://office.example:631/\x1b[2J\r\n" +
+           kEmpty,
        68,
        "the printer points to http://office.example:631/?[2J (HTTP 307); "
        "name that address in the port variable"},
@@ -450,6 +612,17 @@ TEST(TevIpp, MissingHelperOrLibcupsIs68AndNamesThePackage) {
                 "shared libraries: libcups.so.2: cannot open shared object "
                 "file: No such file or directory); install the package "
                 "libcups2\n");
+}
+
+// A job that cannot be read is said to be so, not to be too large.
+TEST(TevIpp, HelperSaysWhyItCannotReadTheJob) {
+  const std::string helper =
+      std::string(TEV_BIN_DIR) + "/../libexec/tev/tev-ipp";
+  ProcessResult run = RunProcess(
+      "/bin/sh", {"-c", "exec " + helper +
+                            " 1000 1000 1000 ipp://127.0.0.1:1/ipp/print < /"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "refused\tcannot read the job: Is a directory\n");
 }
 
 TEST(TevIpp, HelperRefusesMalformedArguments) {
