@@ -330,13 +330,15 @@ class Printer {
     std::string dir = std::string(home) + "/.cups";
     for (const std::string& part : {dir, dir + "/ssl"}) {
       if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-        why = "cannot make " + CleanPrinterText(part) + ": " + std::strerror(errno);
+        why = "cannot make " + CleanPrinterText(part) + ": " +
+              std::strerror(errno);
         return {};
       }
     }
     dir += "/ssl";
     if (access(dir.c_str(), W_OK | X_OK) != 0) {
-      why = "cannot write to " + CleanPrinterText(dir) + ": " + std::strerror(errno);
+      why = "cannot write to " + CleanPrinterText(dir) + ": " +
+            std::strerror(errno);
       return {};
     }
     return dir;
@@ -386,9 +388,9 @@ class Printer {
                                 "was replaced)"};
           break;
         default:
-          refused = Outcome{kIppUnavailable,
-                            "the printer's certificate is invalid (" +
-                                LastErrorText() + ")"};
+          refused = Outcome{
+              kIppUnavailable,
+              "the printer's certificate is invalid (" + LastErrorText() + ")"};
           break;
       }
     }
@@ -513,8 +515,8 @@ class Printer {
     // What follows the message is read too (counted), so that the next
     // request finds the connection at its start.
     char rest[4096];
-    while (state == IPP_STATE_DATA && httpGetState(http_) != HTTP_STATE_WAITING &&
-           !read.too_large) {
+    while (state == IPP_STATE_DATA &&
+           httpGetState(http_) != HTTP_STATE_WAITING && !read.too_large) {
       const ssize_t got = httpRead2(http_, rest, sizeof rest);
       if (got <= 0) break;
       read.bytes += static_cast<std::size_t>(got);
@@ -581,8 +583,8 @@ class Printer {
                                    "; name that address in the port variable"};
     }
     if (http_status == HTTP_STATUS_FORBIDDEN) {
-      return {kIppRefused, "forbidden: the printer takes no job from here" +
-                               code};
+      return {kIppRefused,
+              "forbidden: the printer takes no job from here" + code};
     }
     if (http_status == HTTP_STATUS_SERVICE_UNAVAILABLE) {
       return {kIppTimeout, "busy: the printer takes no job now" + code};
@@ -673,9 +675,9 @@ class Printer {
         return {kIppCompleted, job + " completed"};
       }
       if (job_state == IPP_JSTATE_CANCELED || job_state == IPP_JSTATE_ABORTED) {
-        return {fault.value_or(kIppRefused),
-                job + " " + std::string(JobStateWord(job_state)) +
-                    Report(seen)};
+        return {
+            fault.value_or(kIppRefused),
+            job + " " + std::string(JobStateWord(job_state)) + Report(seen)};
       }
       long long left = deadline - NowMs();
       if (left <= 0) {
@@ -722,8 +724,8 @@ std::variant<std::string, Outcome> ReadJob() {
     }
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      return Outcome{kIppRefused,
-                     std::string("cannot read the job: ") + std::strerror(errno)};
+      return Outcome{kIppRefused, std::string("cannot read the job: ") +
+                                      std::strerror(errno)};
     }
     if (got == 0) return job;
     job.append(buffer, static_cast<std::size_t>(got));

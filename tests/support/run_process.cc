@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <optional>
-#include <string_view>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/linux/ports/child_process.h"
@@ -26,9 +26,8 @@ ChildSpec ProcessSpec(const std::string& program,
                       const std::vector<std::string>& args,
                       const ProcessOptions& options) {
   ChildSpec spec;
-  spec.argv.push_back(program.find('/') == std::string::npos
-                          ? BuiltTool(program)
-                          : program);
+  spec.argv.push_back(
+      program.find('/') == std::string::npos ? BuiltTool(program) : program);
   spec.argv.insert(spec.argv.end(), args.begin(), args.end());
   // The test's own environment, less unset_env, with env set over it.
   auto replaced = [&](std::string_view variable) {

@@ -72,8 +72,8 @@ int ChildProcess::Spawn(ChildSpec spec) {
   argv.push_back(nullptr);
   for (std::string& variable : spec_.env) envp.push_back(variable.data());
   envp.push_back(nullptr);
-  const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr,
-                                  argv.data(), envp.data());
+  const int spawned =
+      posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);
@@ -130,16 +130,16 @@ ChildProcess::Pumped ChildProcess::Pump(long long deadline_ms,
     if (stop != nullptr && *stop != 0) return Pumped::kInterrupted;
     const long long left = deadline_ms - MonotonicMs();
     if (left <= 0) return Pumped::kLate;
-    std::array<pollfd, 3> waits = {{{out_fd_, POLLIN, 0},
-                                    {err_fd_, POLLIN, 0},
-                                    {in_, POLLOUT, 0}}};
+    std::array<pollfd, 3> waits = {
+        {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}, {in_, POLLOUT, 0}}};
     const timespec limit = {static_cast<time_t>(left / 1000),
                             static_cast<long>(left % 1000) * 1000000L};
     const int ready = ppoll(waits.data(), waits.size(), &limit, wait_mask);
     if (ready < 0 && errno != EINTR) return Pumped::kEnded;
     if (ready <= 0) continue;
     if (waits[2].revents != 0) HandOver();
-    if (waits[0].revents != 0) Collect(out_fd_, out_, static_cast<std::size_t>(-1));
+    if (waits[0].revents != 0)
+      Collect(out_fd_, out_, static_cast<std::size_t>(-1));
     if (waits[1].revents != 0) Collect(err_fd_, err_, spec_.err_limit);
   }
   CloseFd(in_);

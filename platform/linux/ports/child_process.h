@@ -48,7 +48,8 @@ class ChildProcess {
   // `deadline_ms` (of MonotonicMs) passes, or `*stop` is set by a signal.
   // The waits run with `wait_mask` as the signal mask when one is given,
   // so that a signal blocked outside them is taken only there.
-  Pumped Pump(long long deadline_ms, const volatile sig_atomic_t* stop = nullptr,
+  Pumped Pump(long long deadline_ms,
+              const volatile sig_atomic_t* stop = nullptr,
               const sigset_t* wait_mask = nullptr);
 
   // The wait status once the child has ended, waiting for it until

@@ -8,14 +8,14 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <csignal>
 #include <vector>
 
-#include "platform/linux/ports/child_process.h"
 #include "platform/error.h"
+#include "platform/linux/ports/child_process.h"
 #include "platform/linux/ports/host_device.h"
 #include "platform/linux/ports/host_ports.h"
 #include "platform/linux/ports/port_table.h"
