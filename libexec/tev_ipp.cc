@@ -35,7 +35,9 @@
 #include <vector>
 
 #include "libexec/printer_state.h"
+#include "platform/clock.h"
 #include "platform/linux/ports/ipp_port.h"
+#include "platform/scoped_alarm.h"
 #include "platform/standard_files.h"
 
 namespace tev {
@@ -61,19 +63,6 @@ struct Bounds {
   int answer_ms = 0;
   int job_ms = 0;
 };
-
-long long NowMs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
-void SleepMs(long long ms) {
-  if (ms <= 0) return;
-  timespec pause = {static_cast<time_t>(ms / 1000),
-                    static_cast<long>(ms % 1000) * 1000000L};
-  nanosleep(&pause, nullptr);
-}
 
 std::string Seconds(int ms) {
   if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
@@ -122,24 +111,11 @@ void OnAlarm(int) {
   _exit(0);
 }
 
-// Arms (or with 0 ms disarms) the alarm that answers `answer` and ends
-// the helper.
-void ArmAlarm(int ms, const std::string& answer) {
-  itimerval timer{};
-  if (ms > 0) {
-    alarm_answer_size = std::min(answer.size() + 1, sizeof alarm_answer);
-    std::memcpy(alarm_answer, answer.data(), alarm_answer_size - 1);
-    alarm_answer[alarm_answer_size - 1] = '\n';
-    signal(SIGALRM, OnAlarm);
-    // The signal mask comes from whoever started tev; a blocked alarm
-    // would never end the wait.
-    sigset_t alarm_only;
-    sigemptyset(&alarm_only);
-    sigaddset(&alarm_only, SIGALRM);
-    sigprocmask(SIG_UNBLOCK, &alarm_only, nullptr);
-    timer.it_value = {ms / 1000, (ms % 1000) * 1000};
-  }
-  setitimer(ITIMER_REAL, &timer, nullptr);
+// Sets the answer that the alarm gives, before it is armed.
+void SetAlarmAnswer(const std::string& answer) {
+  alarm_answer_size = std::min(answer.size() + 1, sizeof alarm_answer);
+  std::memcpy(alarm_answer, answer.data(), alarm_answer_size - 1);
+  alarm_answer[alarm_answer_size - 1] = '\n';
 }
 
 // The signal that ends the helper (0 before any), and the connection to
@@ -270,7 +246,7 @@ class Printer {
   // with no data for it: the clock tells the two apart.
   static int OnTimeout(http_t*, void* data) {
     auto* printer = static_cast<Printer*>(data);
-    if (NowMs() - printer->wait_started_ < printer->bounds_.answer_ms) {
+    if (MonotonicMs() - printer->wait_started_ < printer->bounds_.answer_ms) {
       return 1;  // wait on
     }
     printer->timed_out_ = true;
@@ -283,7 +259,7 @@ class Printer {
     if (addresses == nullptr) {
       return Outcome{kIppUnavailable, "cannot resolve the host"};
     }
-    const long long started = NowMs();
+    const long long started = MonotonicMs();
     // TLS starts only once the connection is made and the answer bound
     // set, so that a printer silent in the handshake is bounded too.
     http_ = httpConnect2(where_.host.c_str(), std::stoi(where_.port), addresses,
@@ -291,7 +267,7 @@ class Printer {
                          bounds_.connect_ms, nullptr);
     std::optional<Outcome> failed;
     if (http_ == nullptr) {
-      failed = NowMs() - started >= bounds_.connect_ms
+      failed = MonotonicMs() - started >= bounds_.connect_ms
                    ? Outcome{kIppTimeout,
                              "no answer within " + Seconds(bounds_.connect_ms)}
                    : ConnectFailure(addresses);
@@ -301,14 +277,16 @@ class Printer {
     connection_fd = httpGetFd(http_);
     if (ending_signal != 0) return Ended();
     httpSetTimeout(http_, bounds_.answer_ms / 1000.0, OnTimeout, this);
-    wait_started_ = NowMs();
+    wait_started_ = MonotonicMs();
     if (where_.secure) {
       // The TLS library waits for the handshake on its own, past the
       // answer bound; the alarm keeps the bound.
-      ArmAlarm(bounds_.answer_ms,
-               "timeout\tno answer within " + Seconds(bounds_.answer_ms));
-      int failed_tls = httpEncryption(http_, HTTP_ENCRYPTION_ALWAYS);
-      ArmAlarm(0, {});
+      SetAlarmAnswer("timeout\tno answer within " + Seconds(bounds_.answer_ms));
+      int failed_tls = 0;
+      {
+        ScopedAlarm alarm(OnAlarm, bounds_.answer_ms, 0);
+        failed_tls = httpEncryption(http_, HTTP_ENCRYPTION_ALWAYS);
+      }
       if (failed_tls != 0) {
         return Outcome{kIppUnavailable,
                        "no TLS connection: " + LastErrorText()};
@@ -477,7 +455,7 @@ class Printer {
     for (int attempt = 0; attempt < 2; ++attempt) {
       if (ending_signal != 0 && !canceling_) break;
       if (!canceling_) connection_fd = httpGetFd(http_);
-      wait_started_ = NowMs();
+      wait_started_ = MonotonicMs();
       http_status_t status =
           cupsSendRequest(http_, request, where_.resource.c_str(),
                           ippLength(request) + document.size());
@@ -485,7 +463,7 @@ class Printer {
         status = cupsWriteRequestData(http_, document.data(), document.size());
       }
       if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
-        wait_started_ = NowMs();
+        wait_started_ = MonotonicMs();
         answer = ReadResponse();
       }
       http_status_ = httpGetStatus(http_);
@@ -641,7 +619,7 @@ class Printer {
   // bound passes.
   Outcome Follow(int job_id) {
     const std::string job = "job " + std::to_string(job_id);
-    const long long deadline = NowMs() + bounds_.job_ms;
+    const long long deadline = MonotonicMs() + bounds_.job_ms;
     PrinterStateHistory history;
     int job_state = IPP_JSTATE_PENDING;
     for (;;) {
@@ -679,7 +657,7 @@ class Printer {
             fault.value_or(kIppRefused),
             job + " " + std::string(JobStateWord(job_state)) + Report(seen)};
       }
-      long long left = deadline - NowMs();
+      long long left = deadline - MonotonicMs();
       if (left <= 0) {
         // A printer holds a job while it has a fault: the fault is the
         // answer.
@@ -759,9 +737,9 @@ int Run(int argc, char** argv) {
     Printer printer(*where, argv[4], {*connect_ms, *answer_ms, *job_ms});
     outcome = printer.Print(*bytes);
     if (ending_signal != 0) {
-      ArmAlarm(kCancelLimitMs, std::string(outcome.word) + "\t" + outcome.note);
+      SetAlarmAnswer(std::string(outcome.word) + "\t" + outcome.note);
+      ScopedAlarm alarm(OnAlarm, kCancelLimitMs, 0);
       printer.CancelJob();
-      ArmAlarm(0, {});
     }
   } else {
     outcome = std::get<Outcome>(job);

@@ -263,33 +263,33 @@ TEST(TevIpp, EndingTevEndsTheHelperAndCancelsTheJob) {
         tev.Spawn(testing::ProcessSpec(
             "tev", {"/RESET"}, PrinterOptions({{"TEV_LPT1", printer.Uri()}}))),
         0);
-    const long long limit = testing::NowMs() + 20000;
+    const long long limit = MonotonicMs() + 20000;
     while (!std::filesystem::exists(control.File("started")) &&
-           testing::NowMs() < limit) {
+           MonotonicMs() < limit) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_TRUE(std::filesystem::exists(control.File("started")))
         << printer.Logs();
     tev.Signal(signal);
-    std::optional<int> status = tev.Reap(testing::NowMs() + 5000);
+    std::optional<int> status = tev.Reap(MonotonicMs() + 5000);
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << *status;
     // tev waits for its helper before it ends; killed outright, it leaves
     // the helper to cancel on its own.
-    const long long gone = testing::NowMs() + (signal == SIGKILL ? 5000 : 0);
-    while (!HelpersLeft().empty() && testing::NowMs() < gone) {
+    const long long gone = MonotonicMs() + (signal == SIGKILL ? 5000 : 0);
+    while (!HelpersLeft().empty() && MonotonicMs() < gone) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_THAT(HelpersLeft(), ::testing::IsEmpty());
     // ippeveprinter ends a canceled job once its command is done.
     std::string shown;
-    const long long ended = testing::NowMs() + 15000;
+    const long long ended = MonotonicMs() + 15000;
     do {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       shown =
           printer.IppTool(printer.Uri() + "/" + std::to_string(job), kGetJob);
     } while (Attribute(shown, "job-state") == "processing" &&
-             testing::NowMs() < ended);
+             MonotonicMs() < ended);
     EXPECT_EQ(Attribute(shown, "job-state"), "canceled")
         << shown << printer.Logs();
   }

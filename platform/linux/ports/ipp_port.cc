@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/linux/ports/child_process.h"
 #include "platform/linux/ports/host_device.h"
