@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/linux/ports/ipp_port.h"
+#include "platform/terminal_text.h"
 
 namespace tev {
 namespace {
@@ -32,32 +33,7 @@ bool IsEarlyWarning(std::string_view base) {
 }  // namespace
 
 std::string CleanPrinterText(std::string_view text) {
-  std::string clean;
-  for (std::size_t i = 0; i < text.size() && clean.size() < kTextLimitBytes;
-       ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == 0xc2 && i + 1 < text.size() &&
-        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-        static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-      clean += '?';
-      ++i;
-    } else if (c < 0x20 || c == 0x7f) {
-      clean += '?';
-    } else {
-      clean += static_cast<char>(c);
-    }
-  }
-  // Not cut inside a UTF-8 sequence.
-  if (clean.size() >= kTextLimitBytes) {
-    while (!clean.empty() &&
-           (static_cast<unsigned char>(clean.back()) & 0xc0) == 0x80) {
-      clean.pop_back();
-    }
-    if (!clean.empty() && static_cast<unsigned char>(clean.back()) >= 0xc0) {
-      clean.pop_back();
-    }
-  }
-  return clean;
+  return TerminalText(text, kTextLimitBytes);
 }
 
 // Errors count, and so do warnings, as some printers (ippeveprinter among

@@ -21,8 +21,8 @@ struct PrinterState {
   std::string message;
 };
 
-// A printer's text made safe for a terminal: no control characters (C0,
-// DEL, and C1 in UTF-8), and not too long.
+// A printer's text made safe for a terminal (TerminalText), and not too
+// long.
 std::string CleanPrinterText(std::string_view text);
 
 // The outcome word of platform/ports/ipp_port.h for the fault that `state`
