@@ -33,13 +33,18 @@ ln -s "$gadget/functions/printer.lp" "$gadget/configs/c.1/"
 ls /sys/class/udc >/dev/null 2>&1 && udc=$(ls /sys/class/udc | head -n 1)
 echo "${udc:-dummy_udc.0}" >"$gadget/UDC" || say "error binding the gadget"
 
+# A machine without a parallel port (arm64's) gets no lp driver.
+devices="/dev/usb/lp0 /dev/g_printer0"
+[ -e /modules/lp.ko ] && devices="/dev/lp0 $devices"
 tries=0
 while [ $tries -lt 100 ]; do
-  [ -e /dev/lp0 ] && [ -e /dev/usb/lp0 ] && [ -e /dev/g_printer0 ] && break
+  present=yes
+  for device in $devices; do [ -e "$device" ] || present=no; done
+  [ $present = yes ] && break
   sleep 0.1
   tries=$((tries + 1))
 done
-for device in /dev/lp0 /dev/usb/lp0 /dev/g_printer0 /dev/ttyS1; do
+for device in $devices /dev/ttyS1; do
   [ -e "$device" ] || say "error missing $device"
 done
 dmesg | grep -E 'parport0|lp0|usblp|ttyS1|g_printer|printer' |

@@ -40,12 +40,38 @@ constexpr int kSkipped = 77;
 // and room for every stalled case to run into tev's own 30 s bound.
 constexpr long long kMachineBoundMs = 480000;
 
-constexpr const char* kModules[] = {
-    "parport", "parport_pc", "lp", "usb-common", "usbcore", "udc-core",
-    "dummy_hcd", "libcomposite", "usb_f_printer", "usblp",
-    // an ext2 file system on a loop device, for stored DOS attributes (the
-    // ext4 driver, which wants crc32c even for ext2)
-    "loop", "crc32c_generic", "ext4"};
+// The guest is of the build's own architecture. On arm64 it is qemu's
+// virt board with Debian's arm64 kernel, which scripts/install-deps unpacks
+// into TEV_VM_GUEST_ROOT: it has no parallel port, its console is the
+// PL011 (ttyAMA0), and its two 16550 serial ports sit on PCI (ttyS0 and
+// ttyS1, the latter's bytes landing in the host file as on the PC).
+#if defined(__aarch64__)
+constexpr bool kParallelPort = false;
+#define GUEST_CONSOLE "/dev/ttyAMA0"
+constexpr const char kGuestRoot[] = TEV_VM_GUEST_ROOT;
+constexpr const char kQemu[] = "qemu-system-aarch64";
+constexpr const char kKernelPackage[] =
+    "Debian's arm64 kernel (scripts/install-deps unpacks it)";
+#else
+constexpr bool kParallelPort = true;
+#define GUEST_CONSOLE "/dev/ttyS0"
+constexpr const char kGuestRoot[] = "";
+constexpr const char kQemu[] = "qemu-system-x86_64";
+constexpr const char kKernelPackage[] = "linux-image-amd64";
+#endif
+
+std::vector<const char*> Modules() {
+  std::vector<const char*> modules;
+  if (kParallelPort) modules = {"parport", "parport_pc", "lp"};
+  modules.insert(modules.end(),
+                 {"usb-common", "usbcore", "udc-core", "dummy_hcd",
+                  "libcomposite", "usb_f_printer", "usblp",
+                  // an ext2 file system on a loop device, for stored DOS
+                  // attributes (the ext4 driver, which wants crc32c even for
+                  // ext2)
+                  "loop", "crc32c_generic", "ext4"});
+  return modules;
+}
 
 // Status lines of the USB printer gadget, as GADGET_SET_PRINTER_STATUS
 // takes them: 08 not error, 10 selected, 20 paper empty.
@@ -120,8 +146,21 @@ constexpr const char kBytesBCom[] =
 constexpr const char kBytesCCom[] = "1b 28 73 32 30 48 08 0d 0d";
 constexpr const char kReset[] = "1b 45 0d 0a";
 
+// The cases on this guest: without a parallel port, none on /dev/lp0, and
+// no lp driver to unload before the USB printer's default case.
+std::vector<DeviceCase> CasesOnThisMachine(std::vector<DeviceCase> cases) {
+  if (kParallelPort) return cases;
+  std::erase_if(cases, [](const DeviceCase& c) {
+    return std::string(c.mark) == "/dev/lp0";
+  });
+  for (DeviceCase& c : cases) {
+    if (std::string(c.name) == "usb_default") c.printer = "status=" READY;
+  }
+  return cases;
+}
+
 const std::vector<DeviceCase>& Cases() {
-  static const std::vector<DeviceCase> cases = {
+  static const std::vector<DeviceCase> cases = CasesOnThisMachine({
       // Every switch on the parallel port, and the two LPT1 line ends.
       {"lp_a", kLp, kSwitchesA, "/dev/lp0", "", 0, kBytesA},
       {"lp_b", kLp, kSwitchesB, "/dev/lp0", "", 0, kBytesB},
@@ -142,9 +181,9 @@ const std::vector<DeviceCase>& Cases() {
       {"com_c", kCom, "/PORT:COM1 /CPI:20", "/dev/ttyS1", "", 0, kBytesCCom},
       {"com2_default", "", "/PORT:COM2 /RESET", "/dev/ttyS1", "", 0,
        "1b 45 0d"},
-      // The guest's console is ttyS0: refused, and left as it was.
-      {"com_console", "TEV_COM1=/dev/ttyS0", "/PORT:COM1 /RESET", "",
-       "watch=/dev/ttyS0", 68, ""},
+      // The guest's console: refused, and left as it was.
+      {"com_console", "TEV_COM1=" GUEST_CONSOLE, "/PORT:COM1 /RESET", "",
+       "watch=" GUEST_CONSOLE, 68, ""},
       // The USB printer, ready and reading.
       {"usb_a", kUsb, kSwitchesA, "", "status=" READY, 0, kBytesA},
       {"usb_b", kUsb, kSwitchesB, "", "status=" READY, 0, kBytesB},
@@ -184,7 +223,7 @@ const std::vector<DeviceCase>& Cases() {
       // Unplugged in the middle of the run; last, as the printer stays gone.
       {"usb_unplugged", kUsb, kStalled, "",
        "status=" READY "\ttake=4\tafter=1500\tunplug", 68, kReset, 5000},
-  };
+  });
   return cases;
 }
 
@@ -206,22 +245,23 @@ std::string FindInPath(const std::string& name) {
 
 Host FindHost() {
   Host host;
-  host.qemu = FindInPath("qemu-system-x86_64");
+  const std::string root = kGuestRoot;
+  host.qemu = FindInPath(kQemu);
   if (host.qemu.empty()) {
-    host.why_not = "qemu-system-x86_64 is not installed";
+    host.why_not = std::string(kQemu) + " is not installed";
     return host;
   }
-  host.busybox = "/bin/busybox";
+  host.busybox = root + "/bin/busybox";
   if (access(host.busybox.c_str(), R_OK) != 0) {
     host.why_not = "busybox (busybox-static) is not installed";
     return host;
   }
   std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator("/boot", ignored)) {
+  for (const auto& entry : fs::directory_iterator(root + "/boot", ignored)) {
     std::string name = entry.path().filename().string();
     if (name.rfind("vmlinuz-", 0) != 0) continue;
     std::string version = name.substr(8);
-    std::string modules = "/lib/modules/" + version;
+    std::string modules = root + "/lib/modules/" + version;
     if (!fs::exists(modules + "/modules.dep")) continue;
     if (access(entry.path().c_str(), R_OK) != 0) {
       host.why_not = entry.path().string() + " is not readable by this user";
@@ -233,7 +273,8 @@ Host FindHost() {
     break;
   }
   if (host.kernel.empty() && host.why_not.empty()) {
-    host.why_not = "no /boot/vmlinuz-* with its modules (linux-image-amd64)";
+    host.why_not = "no " + root + "/boot/vmlinuz-* with its modules (" +
+                   kKernelPackage + ")";
   }
   return host;
 }
@@ -257,7 +298,7 @@ std::vector<std::string> ModuleOrder(const std::string& modules_dir,
   }
   std::vector<std::string> order;
   std::set<std::string> seen;
-  for (const char* wanted : kModules) {
+  for (const char* wanted : Modules()) {
     auto it = path_of.find(wanted);
     if (it == path_of.end()) {
       missing = wanted;
@@ -439,8 +480,6 @@ int Boot(const std::string& work_dir) {
   std::vector<std::string> args = {host.qemu,
                                    "-accel",
                                    "tcg",
-                                   "-machine",
-                                   "pc",
                                    "-m",
                                    "256",
                                    "-nodefaults",
@@ -450,17 +489,20 @@ int Boot(const std::string& work_dir) {
                                    "none",
                                    "-no-reboot",
                                    "-serial",
-                                   "file:" + console,
-                                   "-serial",
-                                   "file:" + serial,
-                                   "-parallel",
-                                   "file:" + parallel,
-                                   "-kernel",
-                                   host.kernel,
-                                   "-initrd",
-                                   initrd,
-                                   "-append",
-                                   "console=ttyS0 panic=-1 loglevel=1"};
+                                   "file:" + console};
+  if (kParallelPort) {
+    args.insert(args.end(), {"-machine", "pc", "-serial", "file:" + serial,
+                             "-parallel", "file:" + parallel});
+  } else {
+    args.insert(
+        args.end(),
+        {"-machine", "virt", "-cpu", "cortex-a57", "-chardev", "null,id=com1",
+         "-device", "pci-serial,chardev=com1", "-chardev",
+         "file,id=com2,path=" + serial, "-device", "pci-serial,chardev=com2"});
+  }
+  args.insert(args.end(), {"-kernel", host.kernel, "-initrd", initrd, "-append",
+                           std::string("console=") + (GUEST_CONSOLE + 5) +
+                               " panic=-1 loglevel=1"});
   const long long started = MonotonicMs();
   pid_t pid = fork();
   if (pid == 0) {
@@ -539,10 +581,14 @@ TEST_F(VmTest, DriversBindInTheGuest) {
       ADD_FAILURE() << "guest: " << note;
     }
   }
-  EXPECT_NE(all.find("lp0: using parport0"), std::string::npos) << all;
+  if (kParallelPort) {
+    EXPECT_NE(all.find("lp0: using parport0"), std::string::npos) << all;
+  }
   EXPECT_NE(all.find("usblp0: USB Bidirectional printer"), std::string::npos)
       << all;
-  EXPECT_NE(all.find("ttyS1 at I/O 0x2f8"), std::string::npos) << all;
+  EXPECT_NE(all.find(kParallelPort ? "ttyS1 at I/O 0x2f8" : "ttyS1 at"),
+            std::string::npos)
+      << all;
 }
 
 TEST_F(VmTest, SerialFrameAsTevSetsIt) {
@@ -556,8 +602,8 @@ TEST_F(VmTest, SerialFrameAsTevSetsIt) {
 
 TEST_F(VmTest, SystemConsoleIsRefusedAndLeftAsItWas) {
   auto& result = TheMachine().results["com_console"];
-  EXPECT_NE(result["output"].find(
-                "tev: /dev/ttyS0: is the system console, not a printer"),
+  EXPECT_NE(result["output"].find("tev: " GUEST_CONSOLE
+                                  ": is the system console, not a printer"),
             std::string::npos)
       << result["output"];
   ASSERT_FALSE(result["watch_before"].empty());
