@@ -11,6 +11,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +69,20 @@ bool Accepts(int port) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(static_cast<uint16_t>(port));
+  bool connected =
+      connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return connected;
+}
+
+// Whether a listener takes connections on the socket at `path`: the file
+// exists from the bind on, a moment before the listener does.
+bool AcceptsOn(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   bool connected =
       connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   close(fd);
@@ -160,8 +175,7 @@ IppPrinter::IppPrinter(const Options& options) : spool_(dir_.File("spool")) {
     bus_ = Start({"dbus-daemon", "--config-file=" + dir_.File("bus.conf"),
                   "--nofork", "--nopidfile"},
                  "bus.log");
-    wait_for([&] { return access(bus_socket.c_str(), F_OK) == 0; }, bus_,
-             "dbus-daemon");
+    wait_for([&] { return AcceptsOn(bus_socket); }, bus_, "dbus-daemon");
     avahi_ = Start({"avahi-daemon", "-f", dir_.File("avahi.conf"),
                     "--no-drop-root", "--no-chroot", "--no-rlimits"},
                    "avahi.log");
