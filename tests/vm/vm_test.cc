@@ -47,18 +47,19 @@ constexpr long long kMachineBoundMs = 480000;
 // ttyS1, the latter's bytes landing in the host file as on the PC).
 #if defined(__aarch64__)
 constexpr bool kParallelPort = false;
-#define GUEST_CONSOLE "/dev/ttyAMA0"
+#define GUEST_CONSOLE_NAME "ttyAMA0"
 constexpr const char kGuestRoot[] = TEV_VM_GUEST_ROOT;
 constexpr const char kQemu[] = "qemu-system-aarch64";
 constexpr const char kKernelPackage[] =
     "Debian's arm64 kernel (scripts/install-deps unpacks it)";
 #else
 constexpr bool kParallelPort = true;
-#define GUEST_CONSOLE "/dev/ttyS0"
+#define GUEST_CONSOLE_NAME "ttyS0"
 constexpr const char kGuestRoot[] = "";
 constexpr const char kQemu[] = "qemu-system-x86_64";
 constexpr const char kKernelPackage[] = "linux-image-amd64";
 #endif
+#define GUEST_CONSOLE "/dev/" GUEST_CONSOLE_NAME
 
 std::vector<const char*> Modules() {
   std::vector<const char*> modules;
@@ -500,9 +501,9 @@ int Boot(const std::string& work_dir) {
          "-device", "pci-serial,chardev=com1", "-chardev",
          "file,id=com2,path=" + serial, "-device", "pci-serial,chardev=com2"});
   }
-  args.insert(args.end(), {"-kernel", host.kernel, "-initrd", initrd, "-append",
-                           std::string("console=") + (GUEST_CONSOLE + 5) +
-                               " panic=-1 loglevel=1"});
+  args.insert(args.end(),
+              {"-kernel", host.kernel, "-initrd", initrd, "-append",
+               "console=" GUEST_CONSOLE_NAME " panic=-1 loglevel=1"});
   const long long started = MonotonicMs();
   pid_t pid = fork();
   if (pid == 0) {
