@@ -9,7 +9,6 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/clock.h"
 #include "platform/linux/host_layer.h"
 #include "platform/ports/ports.h"
 
