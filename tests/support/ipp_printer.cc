@@ -30,6 +30,15 @@ namespace {
 
 constexpr int kFirstPort = 8631;
 constexpr int kStartLimitMs = 15000;
+// How often ippeveprinter is started when it aborts at its start.
+constexpr int kPrinterStarts = 3;
+
+// A daemon that ended before it came up, with its wait status.
+struct EndedAtStart : std::runtime_error {
+  EndedAtStart(int wait_status, const std::string& what)
+      : std::runtime_error(what), status(wait_status) {}
+  int status;
+};
 
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream out(path);
@@ -163,7 +172,13 @@ IppPrinter::IppPrinter(const Options& options) : spool_(dir_.File("spool")) {
         if (pid == bus_) bus_ = -1;
         if (pid == avahi_) avahi_ = -1;
         if (pid == printer_) printer_ = -1;
-        throw std::runtime_error(what + " ended at its start\n" + Logs());
+        throw EndedAtStart(
+            status,
+            what + " ended at its start (" +
+                (WIFSIGNALED(status)
+                     ? "signal " + std::to_string(WTERMSIG(status))
+                     : "status " + std::to_string(WEXITSTATUS(status))) +
+                ")\n" + Logs());
       }
       if (MonotonicMs() > deadline) {
         throw std::runtime_error(what + " did not come up\n" + Logs());
@@ -196,8 +211,23 @@ IppPrinter::IppPrinter(const Options& options) : spool_(dir_.File("spool")) {
       args.push_back(options.command);
     }
     args.push_back("tev-test-" + std::to_string(port));
-    printer_ = Start(args, "printer.log");
-    wait_for([&] { return Accepts(port); }, printer_, "ippeveprinter");
+    for (int start = 1;; ++start) {
+      printer_ = Start(args, "printer.log");
+      try {
+        wait_for([&] { return Accepts(port); }, printer_, "ippeveprinter");
+        break;
+      } catch (const EndedAtStart& ended) {
+        // ippeveprinter (CUPS 2.4) can abort as it registers with
+        // avahi-daemon: its main thread and its avahi poll thread race
+        // ("simple-watch.c: destroy_timeout: Assertion `*_head == _item'
+        // failed"). The race is its own, and the next start goes through;
+        // the log keeps the aborted one.
+        if (!WIFSIGNALED(ended.status) || WTERMSIG(ended.status) != SIGABRT ||
+            start == kPrinterStarts) {
+          throw;
+        }
+      }
+    }
   } catch (...) {
     Stop(printer_);
     Stop(avahi_);
