@@ -64,7 +64,9 @@ void RequireDistinctFiles(int source_number, int destination_number);
 // in large pieces (the kernel's copy where it can), and gives the bytes
 // moved. Between two regular files the source's holes are not read: the
 // destination's position passes over them, so they stay holes (the
-// destination then ends there only once EndBinaryFileHere makes it).
+// destination then ends there only once EndBinaryFileHere makes it); a
+// hole that runs on from the last whole block to the source's end is
+// passed over with them, short block and all, since it holds only NULs.
 // Moves nothing when the source's length is not known (a pipe, a device).
 // Neither file is put at its end. Raises as PutBinaryBytes and
 // GetBinaryBlock do.

@@ -261,6 +261,18 @@ TEST(CopyFileBlocks, HolesStayHoles) {
        {{16 * kMiB, "mid"}, {32 * kMiB + 10, "end\x1a"}},
        (std::size_t{32} << 20) + 14,
        32},
+      // The short block that meets the end lies in the hole: no Ctrl-Z in
+      // it, so it is copied as it is, and as a hole, in no block of its own.
+      {"4 bytes, then a hole through the short last block",
+       64 * kMiB + 100,
+       {{0, "abcd"}},
+       (std::size_t{64} << 20) + 100,
+       8},
+      {"data in the last whole block, then a hole through the short one",
+       kMiB + 4096 + 300,
+       {{kMiB, "end\x1a"}},
+       std::size_t{kMiB} + 4096 + 300,
+       8},
   };
   TempDir dir;
   for (const auto& c : cases) {

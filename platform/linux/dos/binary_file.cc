@@ -399,6 +399,17 @@ std::uint64_t CopyWholeBlocks(int source_number, int destination_number,
     at += static_cast<off_t>(got);
     if (got < count) break;  // the source got shorter
   }
+  // A hole from the last whole block to the end holds no Ctrl-Z, so the
+  // short block that meets the end is copied as it is: passed over too, it
+  // stays a hole.
+  if (keep_holes && at == end && end < st.st_size) {
+    const off_t tail = NextData(from.fd(), end, st.st_size).data == st.st_size
+                           ? st.st_size - end
+                           : 0;
+    Seek(to, tail, SEEK_CUR);
+    Seek(from, end + tail, SEEK_SET);
+    at = end + tail;
+  }
   // A source cut while a hole was passed over: what lies past its new end
   // is not the copy's, only its whole blocks up to there are.
   if (fstat(from.fd(), &st) == 0 && st.st_size < at) {
