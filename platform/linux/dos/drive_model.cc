@@ -64,7 +64,17 @@ HostDirectoryRef OpenComponents(const HostComponents& parts) {
 struct DriveState {
   int current = kDriveC;
   Location c_directory;
+  // Why drive C: has no current directory: the host's error when its
+  // working directory could not be opened.
+  int c_directory_error = 0;
 };
+
+// The DOS error for a host directory that could not be opened with
+// `error`: 4 (too many open files) when no descriptor was free, else 3.
+std::uint16_t UnopenedDirectoryError(int error) {
+  return error == EMFILE || error == ENFILE ? kDosTooManyOpenFiles
+                                            : kDosPathNotFound;
+}
 
 HostComponents SplitHostPath(std::string_view path) {
   HostComponents parts;
@@ -83,24 +93,43 @@ HostComponents SplitHostPath(std::string_view path) {
 // the kernel's answer would be too long). Without one that has a path (it
 // was removed, or lies outside the process's root) there is no current
 // directory: a relative path then names nothing, rather than a file of
-// the root.
-Location HostWorkingDirectory() {
+// the root. `error` gets the host's reason when there is none.
+Location HostWorkingDirectory(int& error) {
+  error = ENOENT;
   std::unique_ptr<char, void (*)(void*)> cwd(getcwd(nullptr, 0), std::free);
   if (cwd == nullptr || cwd.get()[0] != '/') return {{}, nullptr};
   HostDirectoryRef here = Adopt(open(".", kDirectoryFlags));
   HostComponents parts = SplitHostPath(cwd.get());
   if (here == nullptr) here = OpenComponents(parts);
+  if (here == nullptr) error = errno;
   return {std::move(parts), std::move(here)};
 }
 
 // The drives as a program starts with them: C: current, in the host's
 // working directory.
-DriveState StartingDrives() { return {kDriveC, HostWorkingDirectory()}; }
+DriveState StartingDrives() {
+  DriveState state;
+  state.c_directory = HostWorkingDirectory(state.c_directory_error);
+  return state;
+}
 
 // The layer's drive state, made on first use.
 DriveState& Drives() {
   static DriveState state = StartingDrives();
   return state;
+}
+
+// Drive C:'s current directory, null when it has none. A program that
+// started with no descriptor free opens its working directory as soon as
+// one is.
+const Location& CurrentLocation() {
+  DriveState& drives = Drives();
+  if (drives.c_directory.directory == nullptr &&
+      UnopenedDirectoryError(drives.c_directory_error) ==
+          kDosTooManyOpenFiles) {
+    drives.c_directory = HostWorkingDirectory(drives.c_directory_error);
+  }
+  return drives.c_directory;
 }
 
 std::string JoinHost(const HostComponents& parts) {
@@ -286,15 +315,16 @@ DosResult<Location> WalkDirectories(Location start,
 
 DosResult<Location> StartOf(const ParsedPath& parsed) {
   if (!parsed.from_root) {
-    const Location& current = Drives().c_directory;
+    const Location& current = CurrentLocation();
     if (current.directory == nullptr) {
-      return DosResult<Location>::Failure(kDosPathNotFound);
+      return DosResult<Location>::Failure(
+          UnopenedDirectoryError(Drives().c_directory_error));
     }
     return current;
   }
   Location root{{}, OpenComponents({})};
   if (root.directory == nullptr) {
-    return DosResult<Location>::Failure(kDosPathNotFound);
+    return DosResult<Location>::Failure(UnopenedDirectoryError(errno));
   }
   return root;
 }
@@ -345,7 +375,7 @@ DosResult<TextualPath> ResolveAsText(std::string_view dos_path) {
   if (climbed) {
     path.start.directory = OpenComponents(path.start.parts);
     if (path.start.directory == nullptr) {
-      return Result::Failure(kDosPathNotFound);
+      return Result::Failure(UnopenedDirectoryError(errno));
     }
   }
   return path;
@@ -429,21 +459,21 @@ DosResult<std::string> CurrentHostDirectory(int drive) {
   if (!DriveExists(drive)) {
     return DosResult<std::string>::Failure(kDosInvalidDrive);
   }
-  if (Drives().c_directory.directory == nullptr) {
+  if (CurrentLocation().directory == nullptr) {
     return DosResult<std::string>::Failure(kDosPathNotFound);
   }
   return JoinHost(Drives().c_directory.parts);
 }
 
 HostDirectoryRef CurrentDirectoryHandle() {
-  return Drives().c_directory.directory;
+  return CurrentLocation().directory;
 }
 
 DosResult<std::string> CurrentDirectory(int drive) {
   if (!DriveExists(drive)) {
     return DosResult<std::string>::Failure(kDosInvalidDrive);
   }
-  if (Drives().c_directory.directory == nullptr) {
+  if (CurrentLocation().directory == nullptr) {
     return DosResult<std::string>::Failure(kDosPathNotFound);
   }
   const HostComponents& parts = Drives().c_directory.parts;

@@ -196,5 +196,50 @@ TEST_F(HostErrors, NoDescriptorLeftIsTooManyOpenFiles) {
             "copy OPEN\\FILE.TXT: 67\n");
 }
 
+// A program that starts with every descriptor taken cannot open its working
+// directory: that is 4 too, not "path not found", and only for as long as
+// no descriptor is free.
+TEST_F(HostErrors, StartingWithNoDescriptorLeftIsTooManyOpenFiles) {
+  const std::string root = root_;
+  const auto start_with_no_descriptor_left = [&root] {
+    DosCall(0x4E00, "*.*");
+    CopyCode("MISSING.TXT", "COPY.TXT");
+    rlimit limit;
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = 64;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("rlimit");
+    std::vector<int> taken;
+    for (int fd; (fd = dup(0)) >= 0;) taken.push_back(fd);
+    ResetDrives();
+    // The directory of the old start has gone with it.
+    for (int fd; (fd = dup(0)) >= 0;) taken.push_back(fd);
+    std::string lines;
+    for (const std::string& path :
+         {std::string("*.*"), root + "\\OPEN\\*.*", std::string("..\\*.*")}) {
+      lines +=
+          "find " + path + ": " + std::to_string(DosCall(0x4E00, path)) + "\n";
+    }
+    lines +=
+        "attributes FILE.TXT: " + std::to_string(DosCall(0x4300, "FILE.TXT")) +
+        "\n";
+    lines += "copy FILE.TXT: " + std::to_string(CopyCode("FILE.TXT", "C.TXT")) +
+             "\n";
+    for (int fd : taken) close(fd);
+    lines +=
+        "find *.* with descriptors: " + std::to_string(DosCall(0x4E00, "*.*")) +
+        "\n";
+    return lines;
+  };
+  EXPECT_EQ(InChild(start_with_no_descriptor_left, false),
+            "find *.*: 4\n"
+            "find " +
+                root +
+                "\\OPEN\\*.*: 4\n"
+                "find ..\\*.*: 4\n"
+                "attributes FILE.TXT: 4\n"
+                "copy FILE.TXT: 67\n"
+                "find *.* with descriptors: 0\n");
+}
+
 }  // namespace
 }  // namespace tev::dos
