@@ -11,7 +11,9 @@
 #
 #   bench/dosdir.sh [BIN_DIR] [PAIRS] [SIZES...]
 #   (defaults: build/default/bin, 11 (at least 8), 100000 1000000;
-#   files go to $TMPDIR)
+#   files go to $TMPDIR and are removed afterwards, or, with
+#   DOSDIR_BENCH_TREES set, are made once in that folder and kept, so that
+#   runs before and after a change list the same trees)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${1:-$here/build/default/bin}"
@@ -40,10 +42,16 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int(
 
 status=0
 for files in "${sizes[@]}"; do
-  dir="$work/files-$files"
-  mkdir "$dir"
+  dir="${DOSDIR_BENCH_TREES:-$work}/files-$files"
+  if [ -n "${DOSDIR_BENCH_TREES:-}" ] && [ -f "$dir.complete" ]; then
+    made=1
+  else
+    made=0
+    rm -rf "$dir"
+    mkdir -p "$dir"
+  fi
   # Long names (aliases), 8.3 names and mixed case, sizes of 0 to 999.
-  python3 - "$dir" "$files" <<'PY'
+  ((made)) || python3 - "$dir" "$files" <<'PY'
 import os, sys
 d, n = sys.argv[1], int(sys.argv[2])
 for i in range(n):
@@ -53,6 +61,7 @@ for i in range(n):
     os.write(fd, b"x" * (i % 1000))
     os.close(fd)
 PY
+  [ -z "${DOSDIR_BENCH_TREES:-}" ] || touch "$dir.complete"
   find_cmd=(find "$dir" -maxdepth 1 -printf '%f %s %TY-%Tm-%Td %TH:%TM:%TS\n')
   dosdir_cmd=("$bin/dosdir" "$dir/*.*")
   # One warm-up of each, so both read a cached directory.
@@ -90,6 +99,6 @@ PY
   echo "  median time ratio dosdir / find: $m (goal <= $goal); spread $spread"
   echo "  peak memory: dosdir $dk KiB, find $fk KiB, ratio $mr (goal <= 1.0)"
   awk -v m="$m" -v g="$goal" -v r="$mr" 'BEGIN { exit !(m <= g && r <= 1.0) }' || status=1
-  rm -rf "$dir"
+  [ -n "${DOSDIR_BENCH_TREES:-}" ] || rm -rf "$dir"
 done
 exit $status
