@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -266,7 +265,7 @@ TEST(TevIpp, EndingTevEndsTheHelperAndCancelsTheJob) {
     const long long limit = MonotonicMs() + 20000;
     while (!std::filesystem::exists(control.File("started")) &&
            MonotonicMs() < limit) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      SleepMs(20);
     }
     ASSERT_TRUE(std::filesystem::exists(control.File("started")))
         << printer.Logs();
@@ -278,14 +277,14 @@ TEST(TevIpp, EndingTevEndsTheHelperAndCancelsTheJob) {
     // the helper to cancel on its own.
     const long long gone = MonotonicMs() + (signal == SIGKILL ? 5000 : 0);
     while (!HelpersLeft().empty() && MonotonicMs() < gone) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      SleepMs(20);
     }
     EXPECT_THAT(HelpersLeft(), ::testing::IsEmpty());
     // ippeveprinter ends a canceled job once its command is done.
     std::string shown;
     const long long ended = MonotonicMs() + 15000;
     do {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      SleepMs(200);
       shown =
           printer.IppTool(printer.Uri() + "/" + std::to_string(job), kGetJob);
     } while (Attribute(shown, "job-state") == "processing" &&
@@ -391,7 +390,7 @@ bool Listens(int port) {
         connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     close(fd);
     if (connected) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    SleepMs(20);
   }
   return false;
 }

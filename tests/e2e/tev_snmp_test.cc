@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -279,7 +278,7 @@ while True:
               .status == 0) {
         return;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      SleepMs(25);
     }
     Stop();
     throw std::runtime_error("the v1 relay did not come up");

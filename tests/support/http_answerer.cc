@@ -5,13 +5,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
+#include "platform/clock.h"
 
 namespace tev::testing {
 namespace {
 
 // No connection is served longer than this.
-constexpr auto kServeLimit = std::chrono::seconds(20);
+constexpr long long kServeLimitMs = 20000;
 
 }  // namespace
 
@@ -44,11 +44,11 @@ void HttpAnswerer::Serve() {
 }
 
 void HttpAnswerer::Answer(int connection) {
-  const auto deadline = std::chrono::steady_clock::now() + kServeLimit;
+  const long long deadline = MonotonicMs() + kServeLimitMs;
   std::string request;
   while (request.find("\r\n\r\n") == std::string::npos) {
     pollfd wait = {connection, POLLIN, 0};
-    if (stop_ || std::chrono::steady_clock::now() > deadline) return;
+    if (stop_ || MonotonicMs() > deadline) return;
     if (poll(&wait, 1, 50) <= 0) continue;
     char buffer[4096];
     const ssize_t got = read(connection, buffer, sizeof buffer);
@@ -58,7 +58,7 @@ void HttpAnswerer::Answer(int connection) {
   auto send_all = [&](const std::string& bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-      if (stop_ || std::chrono::steady_clock::now() > deadline) return false;
+      if (stop_ || MonotonicMs() > deadline) return false;
       pollfd room = {connection, POLLOUT, 0};
       if (poll(&room, 1, 50) <= 0) continue;
       const ssize_t put = send(connection, bytes.data() + sent,

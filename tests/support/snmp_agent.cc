@@ -7,9 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -112,7 +110,7 @@ SnmpAgent::SnmpAgent(const SnmpPrinterValues& values, SnmpEndpoints endpoints)
     if (MonotonicMs() > deadline) {
       throw std::runtime_error("snmpsimd did not come up\n" + Log());
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    SleepMs(50);
   }
 }
 
@@ -122,7 +120,7 @@ SnmpAgent::~SnmpAgent() {
   int status = 0;
   for (int i = 0; i < 300; ++i) {
     if (waitpid(pid_, &status, WNOHANG) == pid_) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    SleepMs(10);
   }
   kill(pid_, SIGKILL);
   waitpid(pid_, &status, 0);

@@ -158,8 +158,7 @@ std::optional<int> ChildProcess::Reap(long long deadline_ms) {
       return status;
     }
     if (MonotonicMs() >= deadline_ms) return std::nullopt;
-    const timespec pause = {0, 5 * 1000 * 1000};
-    nanosleep(&pause, nullptr);
+    SleepMs(5);
   }
 }
 

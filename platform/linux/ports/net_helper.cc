@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/linux/ports/helper_channel.h"
 
 #ifndef TEV_NET_HELPER
@@ -117,7 +118,7 @@ std::string NetHelper::EndText() {
                   : "status " + std::to_string(WEXITSTATUS(status));
         break;
       }
-      usleep(10 * 1000);
+      SleepMs(10);
     }
   }
   std::string text = "the network helper ended without an answer";
