@@ -99,8 +99,9 @@ struct Departure {
 // with a second point is no name (3, path not found). DOSBox answers 2 for
 // a final name with a second point, where DOS refuses it as it refuses a
 // directory part (3), the same in every function. DOSBox takes '+' as a
-// name character; DOS does not, so a host name with '+' shows as an alias
-// and a search for it as written finds nothing. DOSBox's get attributes
+// name character; DOS does not, so a host name with '+' shows as an alias,
+// and a search for the host name as written finds that alias, as every
+// other call reaches the entry by that name. DOSBox's get attributes
 // answers 2 for a valid name in a directory that does not exist, where DOS
 // answers 3 (path not found).
 constexpr Departure kDepartures[] = {
@@ -130,7 +131,7 @@ constexpr Departure kDepartures[] = {
      "D! 0012\nA! 0003\nC! 0003\nO! 0003\n"},
     {"T\\PLUS\\A+B.TXT",
      "F A+B.TXT\nF! 0012\nD A+B.TXT\nD! 0012\nA ok\nC! 0003\nO ok\n",
-     "F! 0012\nD! 0012\nA ok\nC! 0003\nO ok\n"},
+     "F A_B~4.TXT\nF! 0012\nD A_B~4.TXT\nD! 0012\nA ok\nC! 0003\nO ok\n"},
 };
 
 std::string Hex4(unsigned value) {

@@ -565,8 +565,14 @@ DosResult<SplitDosPath> ResolveDirectoryOf(std::string_view dos_path) {
     if (found.directory == nullptr) return Result::Failure(kDosPathNotFound);
     split.final_name = ShortNameIn(found.directory->fd(), host_name);
   }
+  // A second point makes no DOS name, unless a host entry has the name as
+  // written ("x.tar.gz"), which the search then finds by its short name.
   if (HasSecondPoint(split.final_name)) {
-    return Result::Failure(kDosPathNotFound);
+    if (HasWildcard(split.final_name)) return Result::Failure(kDosPathNotFound);
+    DosResult<std::string> host =
+        MatchComponent(found.directory->fd(), split.final_name);
+    if (!host.ok()) return Result::Failure(kDosPathNotFound);
+    split.final_name = ShortNameIn(found.directory->fd(), *host);
   }
   split.host_directory = JoinHost(found.parts);
   split.directory = found.directory;

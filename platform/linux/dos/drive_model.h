@@ -175,8 +175,9 @@ DosResult<std::string> ResolvePath(
 // final component (which must exist, else 3), and the final component as
 // written, not looked up (it may hold wildcards, or be empty when the path
 // ends with a separator or is a bare drive). A path that ends with "." or
-// ".." searches for the entry they lead to, by its short name. 3 for a
-// final component with a second point.
+// ".." searches for the entry they lead to, by its short name, and so does
+// a final component with a second point that a host entry has as written
+// ("x.tar.gz"); 3 for any other final component with a second point.
 struct SplitDosPath {
   int drive = kDriveC;
   HostDirectoryRef directory;

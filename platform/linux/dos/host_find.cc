@@ -1,7 +1,8 @@
 // Functions 1Ah, 2Fh, 4Eh, 4Fh: the transfer address and file search.
 //
 // Find first takes a snapshot of the directory's entries whose 8.3 names
-// match the search name, in the order of those names, and keeps it in a
+// match the search name (or of the one entry that a name without wildcards
+// names as written), in the order of those names, and keeps it in a
 // slot of the host's find table; the find data's reserved bytes name the
 // slot and the position of the next entry, so each find next reads one
 // entry (its attributes, time and size) and the listing of a directory is
@@ -62,8 +63,22 @@ std::optional<FindSnapshot> TakeSnapshot(int directory_fd, bool root,
     return snapshot;
   }
   // An empty name (a path that ends with a separator) names no entry.
+  if (final_name.empty()) return snapshot;
+  // A name without wildcards that is a host name as written (or equal but
+  // for case, or an alias) finds that one entry, as every other call
+  // reaches it; only a name that is no host entry is matched as DOS reads
+  // it, cut to 8.3, so "reports8xyz" never finds another file REPORTS8.
+  if (final_name.find_first_of("*?") == std::string::npos) {
+    if (std::optional<std::string> host = names->Match(final_name)) {
+      const std::optional<std::string> own = names->ShortNameOf(*host);
+      names->KeepSortedByShortName(
+          [&](std::string_view short_name) { return short_name == own; });
+      snapshot.names = std::move(*names);
+      return snapshot;
+    }
+  }
   std::optional<std::string> search = ParseSearchName(final_name);
-  if (!search || final_name.empty()) return snapshot;
+  if (!search) return snapshot;
   if (has_own_entries && MatchesSearchName(*search, ".")) {
     snapshot.own_entries = {".", ".."};
   }

@@ -161,6 +161,42 @@ TEST_F(HostFind, ListsOrdinaryEntriesThatMatch) {
   EXPECT_TRUE(List("*.XYZ").empty());
 }
 
+// A name without wildcards that is a host name as written (in any letter
+// case) finds that entry, shown by its short name, as every other call
+// reaches it; only a name that is no host entry is cut to 8.3, so
+// "reports8xyz" is never the other file REPORTS8.
+TEST_F(HostFind, AHostNameAsWrittenFindsItsOwnEntry) {
+  std::filesystem::create_directory(Path("LFN"));
+  for (const char* name :
+       {"Long Name.txt", "x.tar.gz", "a+b.txt", "REPORTS8", "reports8xyz"}) {
+    testing::WriteFileBytes(Path("LFN/") + name, name);
+  }
+  const struct {
+    const char* pattern;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"LFN\\Long Name.txt", {"LONGNA~1.TXT"}},
+      {"LFN\\long name.TXT", {"LONGNA~1.TXT"}},
+      {"LFN\\x.tar.gz", {"XTAR~2.GZ"}},
+      {"LFN\\a+b.txt", {"A_B~4.TXT"}},
+      {"LFN\\reports8xyz", {"REPORT~4"}},
+      {"LFN\\REPORTS8XY", {"REPORTS8"}},
+      {"LFN\\LONGNA~1.TXT", {"LONGNA~1.TXT"}},
+      {"LFN\\nope.txt", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(List(c.pattern), c.found) << c.pattern;
+  }
+  // A second point is still no name where no host entry has it.
+  for (const char* pattern : {"LFN\\y.tar.gz", "LFN\\x.tar.*"}) {
+    RawSearch search(0);
+    const Answer answer = search.First(pattern, 0);
+    EXPECT_TRUE(answer.carry) << pattern;
+    EXPECT_EQ(answer.ax, kDosPathNotFound) << pattern;
+  }
+  EXPECT_EQ(HostFindSlots().OpenCount(), 0u);
+}
+
 TEST_F(HostFind, FailuresCarryDosCodes) {
   struct Case {
     std::string pattern;
