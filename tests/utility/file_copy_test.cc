@@ -337,6 +337,20 @@ TEST(CopyFileBlocks, DosNamesResolveThroughTheDriveModel) {
   EXPECT_EQ(ReadFileBytes(dir.File("COPY.TXT")), "text\x1a");
 }
 
+// To DOS "NEW." is the name NEW without an extension: the new file takes
+// that name, so NEW reaches it and no host name ends with a point.
+TEST(CopyFileBlocks, NewNameWithAClosingPointIsMadeWithoutIt) {
+  TempDir dir;
+  WriteFileBytes(dir.File("src"), "one\x1a");
+  CopyFileBlocks(dir.File("src"), dir.File("NEW."));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("NEW.")));
+  EXPECT_EQ(ReadFileBytes(dir.File("NEW")), "one\x1a");
+  WriteFileBytes(dir.File("src"), "two\x1a");
+  CopyFileBlocks(dir.File("src"), dir.File("new"));
+  EXPECT_EQ(ReadFileBytes(dir.File("NEW")), "two\x1a");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("new")));
+}
+
 TEST(CopyFileBlocks, MissingSourceRaises53AndCreatesNothing) {
   TempDir dir;
   EXPECT_EQ(RaisedCode(dir.File("nothing"), dir.File("dst")), 53);

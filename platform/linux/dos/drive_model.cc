@@ -413,7 +413,12 @@ DosResult<Resolved> ResolveComponents(std::string_view dos_path,
       final_component == FinalComponent::kMustExist) {
     return host.failure();
   }
-  return Resolved{std::move(parent.value()), last};
+  // A new name keeps its name as written, but "NEW." is DOS's NEW without
+  // an extension: made with a closing point, the file could not be reached
+  // as NEW.
+  std::string new_name = last;
+  if (new_name.size() > 1 && new_name.back() == '.') new_name.pop_back();
+  return Resolved{std::move(parent.value()), std::move(new_name)};
 }
 
 std::string PathOf(const Resolved& resolved) {

@@ -124,7 +124,8 @@ DosStatus ChangeDirectory(std::string_view dos_path);
 // How the final component of a path is resolved.
 enum class FinalComponent {
   kMustExist,  // not there: 2 (file not found)
-  kMayBeNew,   // not there: the name as given, in its directory
+  kMayBeNew,   // not there: the name as given less a closing point
+               // ("NEW." is NEW), in its directory
 };
 
 // An open host directory (an O_PATH descriptor), shared by what is resolved
