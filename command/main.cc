@@ -10,6 +10,9 @@ int main(int argc, char** argv) {
   // A reader that goes away (a closed pipe on standard output or on a port)
   // must end in an error report with its code, not in a signal.
   tev::IgnoreBrokenPipe();
+  // So does a file port or a redirected output that reaches the file size
+  // limit.
+  tev::IgnoreFileSizeSignal();
   tev::EndProcessAtProgramEnd();
   tev::SetCommandTail(tev::CommandTailFromArguments(argc, argv));
   try {

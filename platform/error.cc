@@ -76,6 +76,13 @@ void IgnoreBrokenPipe() {
   ignored = true;
 }
 
+void IgnoreFileSizeSignal() {
+  static bool ignored = false;
+  if (ignored) return;
+  signal(SIGXFSZ, SIG_IGN);
+  ignored = true;
+}
+
 void WriteErrorLine(std::string_view text) {
   std::string line(text);
   line += '\n';

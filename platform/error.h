@@ -65,6 +65,11 @@ void WriteErrorLine(std::string_view line);
 // ending the process by SIGPIPE. Only the first call asks the system.
 void IgnoreBrokenPipe();
 
+// Makes a write past the file size limit (ulimit -f) fail with EFBIG, which
+// becomes an error code, instead of ending the process by SIGXFSZ part-way
+// through a line. Only the first call asks the system.
+void IgnoreFileSizeSignal();
+
 }  // namespace tev
 
 #endif  // TEV_PLATFORM_ERROR_H_

@@ -257,6 +257,7 @@ class HostPorts : public PortOpener {
     const bool exists = stat(target.location.c_str(), &info) == 0;
     if (exists) RefuseKind(target.location, info, std::nullopt);
     IgnoreBrokenPipe();
+    IgnoreFileSizeSignal();
     // Non-blocking, so a FIFO without a reader fails at once and no device
     // holds the opening; the writes wait with poll.
     int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -177,6 +178,34 @@ TEST(HostPorts, FailedWriteLeavesTheFileAsTheRunFoundIt) {
     EXPECT_EQ(result, "57 tev: " + dir.File("printer.prn") +
                           ": No space left on device; as it was");
   }
+}
+
+// A file size limit (ulimit -f) that the run's bytes pass is a failed
+// write as a full file system is, not a signal that ends tev part-way and
+// leaves a lone ESC behind.
+TEST(HostPorts, FileSizeLimitIsAFailedWriteThatLeavesTheFileAsItWas) {
+  TempDir dir;
+  const std::string path = dir.File("printer.prn");
+  const std::string old(4094, 'o');
+  testing::WriteFileBytes(path, old);
+  const std::string result = testing::RunInChild([&] {
+    const rlimit limit = {4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
+    ScopedEnv env("TEV_LPT1", path);
+    TakeHostNote();
+    const int code = RaisedCode([&] {
+      std::unique_ptr<PortDevice> device =
+          HostPortOpener().Open(PortId::kPrinterDevice);
+      device->Write(
+          "\x1b"
+          "E\r\n");
+      device->Close();
+    });
+    return std::to_string(code) + " " + HostNote();
+  });
+  EXPECT_EQ(result, "57 tev: " + path + ": File too large");
+  const std::string now = testing::ReadFileBytes(path);
+  EXPECT_TRUE(now == old) << now.size() << " bytes";
 }
 
 TEST(HostPorts, PathThatCannotBeCreatedIs68WithTheReason) {
