@@ -138,56 +138,60 @@ TEST(TevIpp, PrinterThatAsksForAPasswordRefusesTheJob) {
 TEST(TevIpp, PrinterStateReasonsDuringTheJobDecideTheStatus) {
   TempDir control;
   const std::string script = control.File("print");
-  // The job's command reports the case's state and ends with its status;
-  // it runs long enough for tev to see the state while the job is going.
+  // The job's command sets the case's state reasons and, before it ends
+  // with the case's status, takes them away again, so that the next job
+  // starts without them; it runs long enough for tev to see the state
+  // while the job is going.
   testing::WriteFileBytes(script, "#!/bin/sh\ncat " + control.File("state") +
-                                      " >&2\nsleep 1\nexit $(cat " +
+                                      " >&2\nsleep 1\necho 'STATE: none' "
+                                      ">&2\nexit $(cat " +
                                       control.File("exit") + ")\n");
   chmod(script.c_str(), 0755);
   IppPrinter::Options options;
   options.command = script;
   IppPrinter printer(options);
-  // ippeveprinter keeps a job's reasons until a later job's command
-  // removes them, so a case may still see the reasons of the one before
-  // it: the cases go from the weakest reason to the strongest.
+  // How each outcome reaches tev from a real printer; which reason gives
+  // which outcome is the table of PrinterState.ReasonsGiveTheOutcome...
   const struct {
     std::string state;
     int exit;
     std::vector<std::string> args;
     int status;
-    std::string note;  // the note begins "tev: URI: job N " and then this
+    std::string note;  // after "tev: URI: job N "; "" for none
   } cases[] = {
       // Aborted without a reason: the channel's refused write.
-      {"", 1, {"/FF"}, 57, "aborted; the printer reports \"Idle.\""},
-      {"",
+      {"STATE: none\n",
+       1,
+       {"/FF"},
+       57,
+       "aborted; the printer reports \"Idle.\""},
+      {"STATE: none\n",
        1,
        {"/PORT:LPT1", "/FF"},
        68,
        "aborted; the printer reports \"Idle.\""},
       // A job that completes is a success, whatever the printer said.
-      {"STATE: +media-jam-error\n", 0, {"/FF"}, 0, ""},
-      {"STATE: +media-jam-error\n",
+      {"STATE: media-jam-error\n", 0, {"/FF"}, 0, ""},
+      {"STATE: media-jam-error\n",
        1,
        {"/FF"},
        25,
-       "aborted; the printer reports \"Printing.\" (media-jam-warning"},
-      {"STATE: +paused\n",
+       "aborted; the printer reports \"Printing.\" (media-jam-warning)"},
+      {"STATE: paused\n",
        1,
        {"/PORT:LPT1", "/FF"},
        24,
-       "aborted; the printer reports \"Printing.\" ("},
-      // Last: out of paper, the printer holds every later job.
-      {"STATE: +media-empty-error\n",
+       "aborted; the printer reports \"Printing.\" (paused-warning)"},
+      {"STATE: media-empty-error\n",
        1,
        {"/PORT:COM1", "/RESET"},
        27,
-       "aborted; the printer reports \"Printing.\" ("},
+       "aborted; the printer reports \"Printing.\" (media-empty-warning)"},
   };
-  const char* const kStrongest[] = {
-      "", "", "", "media-jam-warning", "paused-warning", "media-empty-warning"};
   int job = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.state + c.args[0]);
+    ++job;
     testing::WriteFileBytes(control.File("state"), c.state);
     testing::WriteFileBytes(control.File("exit"), std::to_string(c.exit));
     ProcessResult run =
@@ -195,17 +199,10 @@ TEST(TevIpp, PrinterStateReasonsDuringTheJobDecideTheStatus) {
                    PrinterOptions({{"TEV_LPT1", printer.Uri()},
                                    {"TEV_COM1", printer.Uri()}}));
     EXPECT_EQ(run.status, c.status) << run.out << run.err << printer.Logs();
-    if (c.note.empty()) {
-      EXPECT_EQ(run.err, "");
-    } else {
-      const std::string begins = "tev: " + printer.Uri() + ": job " +
-                                 std::to_string(job + 1) + " " + c.note;
-      EXPECT_EQ(run.err.substr(0, begins.size()), begins) << run.err;
-      EXPECT_THAT(run.err, HasSubstr(kStrongest[job]));
-      EXPECT_TRUE(run.err.ends_with(")\n") || c.status == 57 || c.status == 68)
-          << run.err;
-    }
-    ++job;
+    EXPECT_EQ(run.err, c.note.empty()
+                           ? ""
+                           : "tev: " + printer.Uri() + ": job " +
+                                 std::to_string(job) + " " + c.note + "\n");
   }
 }
 
