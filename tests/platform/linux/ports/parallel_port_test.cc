@@ -281,6 +281,8 @@ TEST(ParallelPort, WriteToADeviceThatHasGoneIs68) {
        "No such device or address"},
       {"ENODEV from the printer driver", true, ENODEV, Steps({{kReady}}),
        "No such device"},
+      {"ENXIO while the status still reads out of paper", true, ENXIO,
+       Steps({{kPaperOut}}), "No such device or address"},
       {"ENXIO from another device", false, ENXIO, nullptr,
        "No such device or address"},
       {"EIO while the USB printer goes", true, EIO, EioThenGone(),
