@@ -141,7 +141,13 @@ void TakeEndingSignals() {
   sigset_t ending;
   sigemptyset(&ending);
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    sigaction(signal, &action, nullptr);
+    struct sigaction previous = {};
+    sigaction(signal, &action, &previous);
+    // One that tev was started to ignore (SIGHUP under nohup) stays
+    // ignored; SIGTERM, tev's own word, never is.
+    if (signal != SIGTERM && previous.sa_handler == SIG_IGN) {
+      sigaction(signal, &previous, nullptr);
+    }
     sigaddset(&ending, signal);
   }
   sigprocmask(SIG_UNBLOCK, &ending, nullptr);

@@ -289,6 +289,28 @@ TEST(TevIpp, EndingTevEndsTheHelperAndCancelsTheJob) {
     EXPECT_EQ(Attribute(shown, "job-state"), "canceled")
         << shown << printer.Logs();
   }
+  // Started to ignore SIGHUP (as under nohup), tev and its helper keep
+  // ignoring it, and the job goes to its end.
+  std::filesystem::remove(control.File("started"));
+  ChildProcess ignoring;
+  ASSERT_EQ(ignoring.Spawn(testing::ProcessSpec(
+                "/usr/bin/nohup", {testing::BuiltTool("tev"), "/RESET"},
+                PrinterOptions({{"TEV_LPT1", printer.Uri()}}))),
+            0);
+  const long long limit = MonotonicMs() + 20000;
+  while (!std::filesystem::exists(control.File("started")) &&
+         MonotonicMs() < limit) {
+    SleepMs(20);
+  }
+  ignoring.Signal(SIGHUP);
+  ignoring.Pump(MonotonicMs() + 20000);
+  std::optional<int> status = ignoring.Reap(MonotonicMs() + 5000);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+      << *status << ignoring.out() << ignoring.err();
+  EXPECT_EQ(
+      Attribute(printer.IppTool(printer.Uri() + "/5", kGetJob), "job-state"),
+      "completed");
 }
 
 // ipps://: the printer's certificate is trusted on first use and kept in

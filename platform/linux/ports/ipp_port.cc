@@ -89,9 +89,10 @@ volatile sig_atomic_t ending_signal = 0;
 
 void OnEndingSignal(int signal) { ending_signal = signal; }
 
-// While it lives, SIGTERM, SIGINT and SIGHUP are taken only in the waits
-// for the helper, where they set `ending_signal`; their previous handling
-// and the signal mask come back with its end.
+// While it lives, SIGTERM, SIGINT and SIGHUP (those not ignored) are
+// taken only in the waits for the helper, where they set
+// `ending_signal`; their previous handling and the signal mask come back
+// with its end.
 class EndingSignals {
  public:
   EndingSignals() {
@@ -102,8 +103,14 @@ class EndingSignals {
     action.sa_handler = OnEndingSignal;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < kSignals.size(); ++i) {
-      sigaddset(&ending, kSignals[i]);
       sigaction(kSignals[i], &action, &previous_[i]);
+      // A signal that tev was started to ignore (SIGHUP under nohup) stays
+      // ignored.
+      if (previous_[i].sa_handler == SIG_IGN) {
+        sigaction(kSignals[i], &previous_[i], nullptr);
+      } else {
+        sigaddset(&ending, kSignals[i]);
+      }
     }
     sigprocmask(SIG_BLOCK, &ending, &mask_);
     wait_mask_ = mask_;
