@@ -77,6 +77,8 @@ done
 for installed in "$root"/bin/*; do
     page_of "$(basename "$installed")"
 done
+[[ $(gzip -dc "$root/share/man/man7/tev-dos.7.gz" | head -n 1) == ".TH TEV-DOS 7 "* ]] \
+    || fail "man page tev-dos(7) missing"
 [[ -f $root/share/doc/tev/copyright ]] || fail "copyright missing"
 [[ $(gzip -dc "$root/share/doc/tev/changelog.gz" | head -n 1) == "tev (1.46) "* ]] \
     || fail "changelog missing or not of this version"
