@@ -1,8 +1,16 @@
 // tev with network printers (socket:// entries) against loopback listeners.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
 
+#include "platform/clock.h"
+#include "platform/linux/ports/child_process.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/port_cases.h"
 #include "tests/support/run_process.h"
@@ -66,6 +74,86 @@ TEST(TevNetwork, PrinterThatNeverAnswersTimesOutAfterTenSeconds) {
       << run.out;
   EXPECT_EQ(run.err,
             "tev: " + printer.Location() + ": no answer within 10 s\n");
+}
+
+// A helper that ends without an answer is named in the note with how it
+// ended and the first line it said.
+TEST(TevNetwork, HelperThatEndsWithoutAnAnswerIsTold) {
+  struct Case {
+    std::string script;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"echo 'no way out' >&2; echo second >&2; exit 3",
+       " (status 3): no way out"},
+      {"kill -KILL $$", " (signal 9)"},
+  };
+  testing::TempDir tree;
+  std::filesystem::create_directories(tree.File("bin"));
+  std::filesystem::create_directories(tree.File("libexec/tev"));
+  std::filesystem::copy_file(testing::BuiltTool("tev"), tree.File("bin/tev"));
+  const std::string location = "socket://127.0.0.1:1?snmp=off";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const std::string helper = tree.File("libexec/tev/tev-net");
+    testing::WriteFileBytes(helper, "#!/bin/sh\n" + c.script + "\n");
+    chmod(helper.c_str(), 0755);
+    ProcessResult run = RunProcess(tree.File("bin/tev"), {"/RESET"},
+                                   PortOptions({{"TEV_LPT1", location}}));
+    EXPECT_EQ(run.status, 68) << run.out << run.err;
+    EXPECT_EQ(run.err, "tev: " + location +
+                           ": the network helper ended without an answer" +
+                           c.told + "\n");
+  }
+}
+
+// The state letter of process `pid` ('Z' once it has ended unreaped), or
+// nothing once it is gone.
+std::optional<char> ProcessState(pid_t pid) {
+  const std::string stat =
+      testing::ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t after = stat.rfind(") ");
+  if (after == std::string::npos) return std::nullopt;
+  return stat[after + 2];
+}
+
+// The helper of a tev that is killed outright, left waiting for a printer
+// that never answers, does not outlive it.
+TEST(TevNetwork, KilledTevTakesItsHelperWithIt) {
+  LoopbackPrinter printer(Behaviour::kNeverAccept);
+  ChildProcess tev;
+  ASSERT_EQ(
+      tev.Spawn(testing::ProcessSpec(
+          "tev", {"/RESET"}, PortOptions({{"TEV_LPT1", printer.Location()}}))),
+      0);
+  const std::string pid = std::to_string(tev.pid());
+  pid_t helper = -1;
+  for (const long long limit = MonotonicMs() + 5000;
+       helper < 0 && MonotonicMs() < limit; SleepMs(20)) {
+    std::istringstream children(
+        testing::ReadFileBytes("/proc/" + pid + "/task/" + pid + "/children"));
+    for (pid_t child = 0; children >> child;) {
+      if (testing::ReadFileBytes("/proc/" + std::to_string(child) + "/comm") ==
+          "tev-net\n") {
+        helper = child;
+      }
+    }
+  }
+  ASSERT_GT(helper, 0);
+  // Past its first message from tev, it waits on the connection alone
+  // (for ten seconds), no longer on tev's end of the channel.
+  SleepMs(1000);
+  tev.Signal(SIGKILL);
+  std::optional<int> status = tev.Reap(MonotonicMs() + 5000);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL) << *status;
+  std::optional<char> state = ProcessState(helper);
+  for (const long long gone = MonotonicMs() + 3000;
+       state && *state != 'Z' && MonotonicMs() < gone; SleepMs(20)) {
+    state = ProcessState(helper);
+  }
+  EXPECT_TRUE(!state || *state == 'Z') << *state;
+  if (state && *state != 'Z') kill(helper, SIGKILL);
 }
 
 }  // namespace

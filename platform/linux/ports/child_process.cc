@@ -61,8 +61,15 @@ int ChildProcess::Spawn(ChildSpec spec) {
   } else {
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   }
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  if (spec_.null_output) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  }
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  for (const ChildSpec::Handed& fd : spec_.handed) {
+    posix_spawn_file_actions_adddup2(&actions, fd.ours, fd.theirs);
+  }
   for (int fd : spec_.closed) posix_spawn_file_actions_addclose(&actions, fd);
   if (!spec_.directory.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, spec_.directory.c_str());
@@ -88,6 +95,7 @@ int ChildProcess::Spawn(ChildSpec spec) {
     CloseFd(err_fd_);
     return spawned;
   }
+  if (spec_.null_output) CloseFd(out_fd_);
   if (spec_.null_input || spec_.input.empty()) {
     CloseFd(in_);
   } else {

@@ -22,8 +22,16 @@ struct ChildSpec {
   std::vector<std::string> env;   // NAME=value, all the child gets
   std::string input;              // its standard input, through a pipe
   bool null_input = false;        // standard input from /dev/null instead
+  bool null_output = false;       // standard output to /dev/null instead
   std::string directory;          // where it starts; empty for ours
   std::vector<int> closed;        // of descriptors 0, 1, 2: closed in it
+  // Descriptors of ours it gets as well, each at the number given, after
+  // 0, 1 and 2 are set.
+  struct Handed {
+    int ours;
+    int theirs;
+  };
+  std::vector<Handed> handed;
   // What is kept of its standard error; the rest is read and dropped.
   std::size_t err_limit = static_cast<std::size_t>(-1);
 };
@@ -60,6 +68,9 @@ class ChildProcess {
   void Signal(int signal);
 
   pid_t pid() const { return pid_; }
+  // Our end of its standard error, for a caller that reads it itself
+  // instead of pumping; -1 once closed.
+  int err_fd() const { return err_fd_; }
   // The peak resident memory of the ended child and of the children it
   // waited for, in KiB.
   long peak_kib() const { return peak_kib_; }

@@ -4,11 +4,11 @@
 #ifndef TEV_PLATFORM_LINUX_PORTS_NET_HELPER_H_
 #define TEV_PLATFORM_LINUX_PORTS_NET_HELPER_H_
 
-#include <sys/types.h>
-
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/linux/ports/child_process.h"
 #include "platform/linux/ports/host_device.h"
 #include "platform/linux/ports/printer_state.h"
 
@@ -30,7 +30,7 @@ class NetHelper {
                                         const std::string& community,
                                         const std::string& host,
                                         const std::string& port, int& err);
-  NetHelper(NetHelper&& other) noexcept;
+  NetHelper(NetHelper&&) noexcept = default;
   NetHelper& operator=(NetHelper&&) = delete;
   ~NetHelper();
 
@@ -40,12 +40,10 @@ class NetHelper {
   std::string EndText();
 
  private:
-  NetHelper(pid_t pid, UniqueFd channel, UniqueFd err);
-  void Stop();
+  NetHelper(std::unique_ptr<ChildProcess> child, UniqueFd channel);
 
-  pid_t pid_ = -1;
+  std::unique_ptr<ChildProcess> child_;
   UniqueFd channel_;
-  UniqueFd err_;
 };
 
 }  // namespace tev
