@@ -107,6 +107,23 @@ TEST(TevNetwork, HelperThatEndsWithoutAnAnswerIsTold) {
   }
 }
 
+// Without its helper, tev says which program it could not run and which
+// package brings what the helper needs.
+TEST(TevNetwork, MissingHelperIs68AndNamesThePackage) {
+  testing::TempDir tree;
+  std::filesystem::create_directories(tree.File("bin"));
+  std::filesystem::copy_file(testing::BuiltTool("tev"), tree.File("bin/tev"));
+  const std::string location = "socket://127.0.0.1:1?snmp=off";
+  ProcessResult run = RunProcess(tree.File("bin/tev"), {"/RESET"},
+                                 PortOptions({{"TEV_LPT1", location}}));
+  EXPECT_EQ(run.status, 68) << run.out << run.err;
+  EXPECT_EQ(run.err, "tev: " + location + ": cannot run the network helper " +
+                         tree.File("bin/../libexec/tev/tev-net") +
+                         ": No such file or directory; install tev's "
+                         "package again (the helper needs the package "
+                         "libsnmp40)\n");
+}
+
 // The state letter of process `pid` ('Z' once it has ended unreaped), or
 // nothing once it is gone.
 std::optional<char> ProcessState(pid_t pid) {

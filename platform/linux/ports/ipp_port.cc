@@ -72,16 +72,9 @@ std::string FirstLine(std::string_view text) {
   return std::string(text.substr(0, text.find('\n')));
 }
 
-[[noreturn]] void RaiseMissingHelper(const std::string& location,
-                                     const std::string& helper, int err) {
-  RaiseHostFailure(
-      kErrorDeviceUnavailable,
-      HostFailureNote(
-          location,
-          "cannot run the IPP helper " + helper + ": " + std::strerror(err),
-          "install tev's package again (the helper needs the "
-          "package " +
-              std::string(kLibcupsPackage) + ")"));
+[[noreturn]] void RaiseMissingIppHelper(const std::string& location,
+                                        const std::string& helper, int err) {
+  RaiseMissingHelper(location, "IPP helper", helper, err, kLibcupsPackage);
 }
 
 // The signal that ends tev while the helper runs, 0 before any.
@@ -228,7 +221,7 @@ class IppDevice : public PortDevice {
   }
 
   [[noreturn]] void FailSpawn(int err) {
-    RaiseMissingHelper(location_, helper_, err);
+    RaiseMissingIppHelper(location_, helper_, err);
   }
 
   HelperResult RunHelper() {
@@ -357,7 +350,7 @@ std::unique_ptr<PortDevice> OpenIppPort(PortId port,
                         "does not name tev's own program"));
   }
   if (access(helper.c_str(), X_OK) != 0) {
-    RaiseMissingHelper(location, helper, errno);
+    RaiseMissingIppHelper(location, helper, errno);
   }
   return std::make_unique<IppDevice>(port, location, std::move(helper));
 }

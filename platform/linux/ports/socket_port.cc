@@ -154,16 +154,9 @@ class SocketDevice : public FdPortDevice {
   Warnings warnings_;
 };
 
-[[noreturn]] void RaiseMissingHelper(const std::string& location,
-                                     const std::string& helper, int err) {
-  RaiseHostFailure(
-      kErrorDeviceUnavailable,
-      HostFailureNote(
-          location,
-          "cannot run the network helper " + helper + ": " + std::strerror(err),
-          "install tev's package again (the helper needs the "
-          "package " +
-              std::string(kSnmpPackage) + ")"));
+[[noreturn]] void RaiseMissingNetHelper(const std::string& location,
+                                        const std::string& helper, int err) {
+  RaiseMissingHelper(location, "network helper", helper, err, kSnmpPackage);
 }
 
 // The option text after '?': community=NAME and snmp=off, joined by '&'.
@@ -266,7 +259,7 @@ std::unique_ptr<PortDevice> OpenSocketPort(PortId port,
                                      "program"));
   }
   if (access(helper_path.c_str(), X_OK) != 0) {
-    RaiseMissingHelper(location, helper_path, errno);
+    RaiseMissingNetHelper(location, helper_path, errno);
   }
   const HostPortTimeouts& t = PortTimeouts();
   const int snmp_ms = target->snmp ? t.snmp_ms : 0;
@@ -274,7 +267,7 @@ std::unique_ptr<PortDevice> OpenSocketPort(PortId port,
   std::optional<NetHelper> helper = NetHelper::Start(
       helper_path, t.connect_ms, snmp_ms, target->snmp ? target->community : "",
       target->host, target->port, err);
-  if (!helper) RaiseMissingHelper(location, helper_path, err);
+  if (!helper) RaiseMissingNetHelper(location, helper_path, err);
 
   // Two answers come, in either order: the connection or why there is
   // none, and the printer's state or word that there is none.
