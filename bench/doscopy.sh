@@ -8,16 +8,10 @@
 #   bench/doscopy.sh [PAIRS] [BUILD_DIR] [MIB]    (defaults: 7, build/default, 1024)
 #   The files go to $TMPDIR (default /tmp) and are deleted afterwards.
 set -euo pipefail
+source "$(dirname "$0")/copy_pairs.sh"
 pairs=${1:-7}
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${2:-$root/build/default}
 mib=${3:-1024}
-if [ ! -x "$build/bin/doscopy" ]; then
-  cmake --preset default -S "$root" >/dev/null
-  cmake --build "$build" --target doscopy >/dev/null
-fi
-work=$(mktemp -d "${TMPDIR:-/tmp}/doscopy-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+copy_pairs_start "${2:-}" doscopy-bench
 
 # Whole blocks of random bytes (Ctrl-Z among them, copied as they are),
 # then a short block whose end mark cuts off what follows it.
@@ -26,16 +20,7 @@ printf 'last line\r\n\032garbage' >>"$work/src"
 size=$(stat -c %s "$work/src")
 expected=$((size - 7))
 
-now() { date +%s%N; }
-run() {  # run TOOL DEST: prints the elapsed nanoseconds
-  local start end
-  rm -f "$2"
-  sync "$work" 2>/dev/null || true
-  start=$(now)
-  "$1" "$work/src" "$2"
-  end=$(now)
-  echo $((end - start))
-}
+copy_sync=1
 
 # One warm-up pair puts the source in the page cache for both.
 run "$build/bin/doscopy" "$work/d" >/dev/null
@@ -61,7 +46,6 @@ cmp -s "$work/c" "$work/src" || { echo "cp copy differs" >&2; exit 1; }
 cmp -s -n "$expected" "$work/d" "$work/src" ||
   { echo "doscopy copy differs" >&2; exit 1; }
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 printf 'file: %d bytes; median doscopy %.3f s, median cp %.3f s\n' "$size" \
   "$(awk -v n="$(median "${dtimes[@]}")" 'BEGIN { print n / 1e9 }')" \
   "$(awk -v n="$(median "${ctimes[@]}")" 'BEGIN { print n / 1e9 }')"

@@ -8,29 +8,13 @@
 #   bench/doscopy_sparse.sh [PAIRS] [BUILD_DIR] [GIB]  (defaults: 7, build/default, 5)
 #   The files go to $TMPDIR (default /tmp) and are deleted afterwards.
 set -euo pipefail
+source "$(dirname "$0")/copy_pairs.sh"
 pairs=${1:-7}
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${2:-$root/build/default}
 gib=${3:-5}
-if [ ! -x "$build/bin/doscopy" ]; then
-  cmake --preset default -S "$root" >/dev/null
-  cmake --build "$build" --target doscopy >/dev/null
-fi
-work=$(mktemp -d "${TMPDIR:-/tmp}/doscopy-sparse.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+copy_pairs_start "${2:-}" doscopy-sparse
 
 printf 'data' >"$work/src"
 truncate -s "${gib}G" "$work/src"
-
-now() { date +%s%N; }
-run() {  # run TOOL DEST: prints the elapsed nanoseconds
-  local start end
-  rm -f "$2"
-  start=$(now)
-  "$1" "$work/src" "$2"
-  end=$(now)
-  echo $((end - start))
-}
 
 run "$build/bin/doscopy" "$work/d" >/dev/null
 run cp "$work/c" >/dev/null
@@ -54,7 +38,6 @@ for copy in c d; do
   cmp -s "$work/$copy" "$work/src" || { echo "copy $copy differs" >&2; exit 1; }
 done
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 dmed=$(median "${dtimes[@]}") cmed=$(median "${ctimes[@]}")
 dblocks=$(stat -c %b "$work/d") cblocks=$(stat -c %b "$work/c")
 printf 'file: %d bytes, %d blocks of %d bytes\n' "$(stat -c %s "$work/src")" \
