@@ -48,6 +48,17 @@ int CopyCode(const std::string& from, const std::string& to) {
   return 0;
 }
 
+// Lowers the limit of open files to 64 and takes every descriptor left
+// under it into `taken`; false when the limit cannot be lowered.
+bool TakeEveryDescriptor(std::vector<int>& taken) {
+  rlimit limit;
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = 64;
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  for (int fd; (fd = dup(0)) >= 0;) taken.push_back(fd);
+  return true;
+}
+
 // One line per case: what was called, on what, and what came back.
 std::string RunCases() {
   const struct {
@@ -178,12 +189,8 @@ TEST_F(HostErrors, NoDescriptorLeftIsTooManyOpenFiles) {
     // on a first call (it needs a descriptor of its own) is then in place.
     calls();
     CopyCode("MISSING.TXT", "COPY.TXT");
-    rlimit limit;
-    getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = 64;
-    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("rlimit");
     std::vector<int> taken;
-    for (int fd; (fd = dup(0)) >= 0;) taken.push_back(fd);
+    if (!TakeEveryDescriptor(taken)) return std::string("rlimit");
     const std::string lines = calls();
     for (int fd : taken) close(fd);
     return lines;
@@ -204,12 +211,8 @@ TEST_F(HostErrors, StartingWithNoDescriptorLeftIsTooManyOpenFiles) {
   const auto start_with_no_descriptor_left = [&root] {
     DosCall(0x4E00, "*.*");
     CopyCode("MISSING.TXT", "COPY.TXT");
-    rlimit limit;
-    getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = 64;
-    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("rlimit");
     std::vector<int> taken;
-    for (int fd; (fd = dup(0)) >= 0;) taken.push_back(fd);
+    if (!TakeEveryDescriptor(taken)) return std::string("rlimit");
     ResetDrives();
     // The directory of the old start has gone with it.
     for (int fd; (fd = dup(0)) >= 0;) taken.push_back(fd);
