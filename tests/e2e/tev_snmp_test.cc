@@ -46,6 +46,16 @@ ProcessResult RunTevAt(const std::string& location) {
   return RunProcess("tev", {"/RESET"}, PortOptions({{"TEV_LPT1", location}}));
 }
 
+// Runs tev at `printer` while the agent reports the error bits `bits` and
+// the device status `device_status`.
+ProcessResult RunWhileReporting(SnmpAgent& agent, const std::string& bits,
+                                int device_status,
+                                const LoopbackPrinter& printer) {
+  agent.SetErrorBits(bits);
+  agent.SetDeviceStatus(device_status);
+  return RunTevAt(printer.Location());
+}
+
 std::string Reported(const std::string& location, const std::string& what) {
   return "tev: " + location + ": the printer reports " + what +
          " (Test LaserJet 4000)\n";
@@ -82,10 +92,9 @@ TEST(TevSnmp, PrinterThatCannotPrintGetsNoByte) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words);
-    agent.SetErrorBits(c.bits);
-    agent.SetDeviceStatus(c.device_status);
     LoopbackPrinter printer(Behaviour::kReadAll);
-    ProcessResult run = RunTevAt(printer.Location());
+    ProcessResult run =
+        RunWhileReporting(agent, c.bits, c.device_status, printer);
     EXPECT_EQ(run.status, c.status) << run.out << run.err << agent.Log();
     EXPECT_EQ(run.err, Reported(printer.Location(), c.words));
     EXPECT_NE(run.out.find("TEV Error - " + c.report + "\r\n"),
@@ -108,10 +117,9 @@ TEST(TevSnmp, ConditionsOfOneTrayOrSupplyAreWarnings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words);
-    agent.SetErrorBits(c.bits);
-    agent.SetDeviceStatus(c.device_status);
     LoopbackPrinter printer(Behaviour::kReadAll);
-    ProcessResult run = RunTevAt(printer.Location());
+    ProcessResult run =
+        RunWhileReporting(agent, c.bits, c.device_status, printer);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.err, Reported(printer.Location(), c.words));
     EXPECT_EQ(printer.Bytes(), kReset);
