@@ -1,6 +1,6 @@
 # What the doscopy-against-cp benchmarks share, sourced by them: doscopy
 # built when it is missing, a work folder removed at exit, the time of one
-# copy, and the median of a list.
+# copy and of an interleaved pair, and the median of a list.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # copy_pairs_start BUILD_DIR NAME: sets `build` (BUILD_DIR, by default
@@ -29,6 +29,24 @@ run() {
   "$1" "$work/src" "$2"
   end=$(now)
   echo $((end - start))
+}
+
+# warm_up: one copy with each tool, its time not kept.
+warm_up() {
+  run "$build/bin/doscopy" "$work/d" >/dev/null
+  run cp "$work/c" >/dev/null
+}
+
+# time_pair I: times doscopy into $work/d and cp into $work/c, doscopy
+# first for odd I and cp first for even, so that neither always runs on
+# what the other left; sets d and c and adds them to dtimes and ctimes.
+time_pair() {
+  if (($1 % 2)); then
+    d=$(run "$build/bin/doscopy" "$work/d"); c=$(run cp "$work/c")
+  else
+    c=$(run cp "$work/c"); d=$(run "$build/bin/doscopy" "$work/d")
+  fi
+  dtimes+=("$d") ctimes+=("$c")
 }
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }

@@ -23,17 +23,11 @@ expected=$((size - 7))
 copy_sync=1
 
 # One warm-up pair puts the source in the page cache for both.
-run "$build/bin/doscopy" "$work/d" >/dev/null
-run cp "$work/c" >/dev/null
+warm_up
 
 ratios=() dtimes=() ctimes=()
 for ((i = 1; i <= pairs; i++)); do
-  if ((i % 2)); then
-    d=$(run "$build/bin/doscopy" "$work/d"); c=$(run cp "$work/c")
-  else
-    c=$(run cp "$work/c"); d=$(run "$build/bin/doscopy" "$work/d")
-  fi
-  dtimes+=("$d") ctimes+=("$c")
+  time_pair "$i"
   ratios+=("$(awk -v d="$d" -v c="$c" 'BEGIN { printf "%.3f", d / c }')")
   printf 'pair %d: doscopy %.3f s, cp %.3f s, ratio %s\n' "$i" \
     "$(awk -v n="$d" 'BEGIN { print n / 1e9 }')" \

@@ -16,17 +16,11 @@ copy_pairs_start "${2:-}" doscopy-sparse
 printf 'data' >"$work/src"
 truncate -s "${gib}G" "$work/src"
 
-run "$build/bin/doscopy" "$work/d" >/dev/null
-run cp "$work/c" >/dev/null
+warm_up
 
 dtimes=() ctimes=()
 for ((i = 1; i <= pairs; i++)); do
-  if ((i % 2)); then
-    d=$(run "$build/bin/doscopy" "$work/d"); c=$(run cp "$work/c")
-  else
-    c=$(run cp "$work/c"); d=$(run "$build/bin/doscopy" "$work/d")
-  fi
-  dtimes+=("$d") ctimes+=("$c")
+  time_pair "$i"
   printf 'pair %d: doscopy %.4f s, cp %.4f s\n' "$i" \
     "$(awk -v n="$d" 'BEGIN { print n / 1e9 }')" \
     "$(awk -v n="$c" 'BEGIN { print n / 1e9 }')"
