@@ -25,10 +25,10 @@ std::string BuiltTool(const std::string& name) {
 ChildSpec ProcessSpec(const std::string& program,
                       const std::vector<std::string>& args,
                       const ProcessOptions& options) {
-  ChildSpec spec;
-  spec.argv.push_back(
+  ChildSpec setup;
+  setup.argv.push_back(
       program.find('/') == std::string::npos ? BuiltTool(program) : program);
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  setup.argv.insert(setup.argv.end(), args.begin(), args.end());
   // The test's own environment, less unset_env, with env set over it.
   auto replaced = [&](std::string_view variable) {
     const std::string_view name = variable.substr(0, variable.find('='));
@@ -41,16 +41,16 @@ ChildSpec ProcessSpec(const std::string& program,
     return false;
   };
   for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (!replaced(*variable)) spec.env.emplace_back(*variable);
+    if (!replaced(*variable)) setup.env.emplace_back(*variable);
   }
   for (const auto& [name, value] : options.env) {
-    spec.env.push_back(name + "=" + value);
+    setup.env.push_back(name + "=" + value);
   }
-  spec.input = options.input;
-  spec.null_input = options.null_input;
-  spec.closed = options.closed;
-  spec.directory = options.directory;
-  return spec;
+  setup.input = options.input;
+  setup.null_input = options.null_input;
+  setup.closed = options.closed;
+  setup.directory = options.directory;
+  return setup;
 }
 
 ProcessResult RunProcess(const std::string& program,

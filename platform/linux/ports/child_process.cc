@@ -42,8 +42,8 @@ ChildProcess::~ChildProcess() {
   }
 }
 
-int ChildProcess::Spawn(ChildSpec spec) {
-  spec_ = std::move(spec);
+int ChildProcess::Spawn(ChildSpec setup) {
+  spec_ = std::move(setup);
   // A child that goes away shows as EPIPE on the write, not as our end.
   signal(SIGPIPE, SIG_IGN);
   std::array<int, 2> in{-1, -1}, out{-1, -1}, err{-1, -1};

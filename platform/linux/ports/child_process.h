@@ -50,7 +50,7 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   // Starts the child; gives 0, or the errno of what failed.
-  int Spawn(ChildSpec spec);
+  int Spawn(ChildSpec setup);
 
   // Hands over the input and collects the outputs until both are closed,
   // `deadline_ms` (of MonotonicMs) passes, or `*stop` is set by a signal.

@@ -226,21 +226,21 @@ class IppDevice : public PortDevice {
 
   HelperResult RunHelper() {
     const HostPortTimeouts& t = PortTimeouts();
-    ChildSpec spec;
-    spec.argv = {helper_, std::to_string(t.connect_ms),
-                 std::to_string(t.ipp_answer_ms), std::to_string(t.ipp_job_ms),
-                 location_};
+    ChildSpec setup;
+    setup.argv = {helper_, std::to_string(t.connect_ms),
+                  std::to_string(t.ipp_answer_ms), std::to_string(t.ipp_job_ms),
+                  location_};
     // Only HOME passes, where libcups keeps the printers' certificates it
     // has seen; no other variable changes how the helper reaches the
     // printer.
     if (const char* value = std::getenv("HOME")) {
-      spec.env.push_back(std::string("HOME=") + value);
+      setup.env.push_back(std::string("HOME=") + value);
     }
-    spec.input = job_;
-    spec.err_limit = kHelperErrorBytes;
+    setup.input = job_;
+    setup.err_limit = kHelperErrorBytes;
     EndingSignals signals;
     ChildProcess helper;
-    if (int failed = helper.Spawn(std::move(spec))) FailSpawn(failed);
+    if (int failed = helper.Spawn(std::move(setup))) FailSpawn(failed);
     const int limit_ms = HelperLimitMs();
     const long long deadline = MonotonicMs() + limit_ms;
     auto fail_late = [&] {

@@ -37,18 +37,18 @@ std::optional<NetHelper> NetHelper::Start(const std::string& helper,
     err = errno;
     return std::nullopt;
   }
-  ChildSpec spec;
+  ChildSpec setup;
   // The community goes over the channel, not on the command line, where
   // every user of the machine could read it.
-  spec.argv = {helper, std::to_string(connect_ms), std::to_string(snmp_ms),
-               host, port};
+  setup.argv = {helper, std::to_string(connect_ms), std::to_string(snmp_ms),
+                host, port};
   // The helper takes nothing from the environment (`env` stays empty): no
   // variable changes how it reaches the printer.
-  spec.null_input = true;
-  spec.null_output = true;
-  spec.handed = {{theirs.get(), 3}};
+  setup.null_input = true;
+  setup.null_output = true;
+  setup.handed = {{theirs.get(), 3}};
   auto child = std::make_unique<ChildProcess>();
-  if (int failed = child->Spawn(std::move(spec))) {
+  if (int failed = child->Spawn(std::move(setup))) {
     err = failed;
     return std::nullopt;
   }
