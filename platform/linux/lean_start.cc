@@ -5,16 +5,20 @@
 // The C library's start-up asks the processor for its features and for the
 // size of each cache level, through some hundred CPUID instructions. Under
 // a hypervisor each of those leaves the guest and costs about 5 us, which
-// took more than half of a whole run of tev. What the probe chooses, the
-// widest string routines and the thresholds of the big copies, tev's few
-// hundred bytes a run never use: without it, each string routine is the
-// baseline x86-64 one (SSE2), correct on every x86-64 processor, and the
-// copy thresholds below are the library's own defaults. The rest of the
-// start-up runs as the library runs it: the auxiliary vector, the tunables,
-// the program's own relocation, thread-local storage, the stack and pointer
-// guards, the library's early set-up, the standard descriptors of a
-// set-user-ID run, the constructors, the debugger's hook, and the
-// destructors at exit.
+// was about half of a whole run of tev. What the probe chooses, the widest
+// string routines and the thresholds of the big copies, tev's few hundred
+// bytes a run never need: without it, each string routine is the baseline
+// x86-64 one (SSE2), correct on every x86-64 processor, and the copy
+// thresholds below are the library's own defaults. The rest of the start-up
+// runs as the library runs it: the auxiliary vector, the tunables, the
+// program's own relocation (which resolves the string routines too: a
+// static PIE keeps those relocations among its own), thread-local storage,
+// the stack and pointer guards, the library's early set-up, the standard
+// descriptors of a set-user-ID run, the constructors, the debugger's hook,
+// and the destructors at exit.
+//
+// One more step is left out: the jump buffer that lets the first thread end
+// by pthread_exit, which tev never calls.
 //
 // This leans on functions inside that one version of the library, so the
 // build checks the version and links this file only where it matches; any
