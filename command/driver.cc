@@ -4,30 +4,32 @@
 #include <cstdint>
 #include <string>
 
+#include "command/end_program.h"
 #include "command/error_report.h"
 #include "command/options.h"
 #include "command/startup.h"
+#include "command/switch_table.h"
 #include "platform/console/untrapped_error.h"
 #include "platform/error.h"
-#include "platform/program_end.h"
 #include "utility/bounded_list.h"
 #include "utility/switch_parser.h"
 
 namespace tev {
 namespace {
 
-constexpr std::int16_t kSwitchCapacity = 11;
-
 // Everything up to the options being applied; any error leaves by a raise.
 [[noreturn]] void RunCommand() {
-  BoundedList<std::string> ValidSwitches(kSwitchTextCount);
-  BoundedList<SwitchEntry> SwitchList(kSwitchCapacity);
+  // One entry for each switch in the table, and room in the switch list for
+  // as many switches as there are kinds of them.
+  const std::int16_t switch_count = SwitchTableSize();
+  BoundedList<std::string> ValidSwitches(switch_count);
+  BoundedList<SwitchEntry> SwitchList(switch_count);
   BoundedList<std::string> ParamList(1);
   BoundedList<std::string> KeywordList(1);
 
-  CheckStartup(kSwitchTextCount, ValidSwitches);
+  CheckStartup(switch_count, ValidSwitches);
 
-  const std::int16_t ValidCount = kSwitchTextCount;
+  const std::int16_t ValidCount = switch_count;
   std::int16_t SwitchCount = 0;
   std::int16_t ParamCount = -1;
   std::int16_t KeywordCount = -1;
@@ -43,8 +45,6 @@ constexpr std::int16_t kSwitchCapacity = 11;
 }
 
 }  // namespace
-
-void EndProgram() { EndOfProgram(0); }
 
 void RunDriver() {
   // A note left by an earlier run in this process belongs to that run.

@@ -8,9 +8,6 @@ namespace tev {
 // Never returns: the run ends by throwing ProgramEnd with its exit status.
 [[noreturn]] void RunDriver();
 
-// Closes every open file and ends a run that went well (exit status 0).
-[[noreturn]] void EndProgram();
-
 }  // namespace tev
 
 #endif  // TEV_COMMAND_DRIVER_H_

@@ -2,7 +2,7 @@
 #include "command/error_report.h"
 
 #include "command/banner.h"
-#include "command/startup.h"
+#include "command/error_codes.h"
 #include "command/usage_hint.h"
 #include "platform/console/console.h"
 #include "platform/error.h"

@@ -5,12 +5,9 @@
 
 #include <string>
 
-namespace tev {
+#include "command/error_codes.h"
 
-inline constexpr int kErrorNoSwitches = 102;  // has a message; never raised
-inline constexpr int kErrorIllegalPort = 103;
-inline constexpr int kErrorIllegalCpi = 104;
-inline constexpr int kErrorIllegalPaperSource = 105;
+namespace tev {
 
 // The message that the report puts before ErrorDetail for `code`.
 std::string ErrorMessage(int code);

@@ -1,46 +1,77 @@
-// The help screen.
+// The help screen, laid out from the switch table.
 #include "command/help.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "command/banner.h"
-#include "command/driver.h"
+#include "command/end_program.h"
+#include "command/switch_table.h"
 #include "platform/console/console.h"
 
 namespace tev {
 namespace {
 
-// Every line after the banner; descriptions begin in column 13.
-constexpr std::array<std::string_view, 17> kHelpLines = {
-    "",
-    "Changes DeskJet printing options.",
-    "",
-    "TEV [/PORT:LPT(1-3)|COM(1-4)] [/CPI:10|17|20] [/RESET] [/TEST] [/FF]",
-    "    [/FEED:TRAY|ENVELOPE] [/DRAFT] [/LQ] [/PORTRAIT] [/LANDSCAPE] [/?]",
-    "",
-    "/PORT:      Uses LPT/COM1-4, default is LPT1.",
-    "/CPI:       Changes to 10, 17, or 20 CPI.",
-    "/RESET      Resets printer to power-on defaults.",
-    "/TEST       Starts printer self test.",
-    "/FF         Formfeed paper.",
-    "/FEED       Feed in paper from tray or an envelope.",
-    "/DRAFT      Turn on draft printing.",
-    "/LQ         Turn on LQ printing.",
-    "/PORTRAIT   Print using Portrait orientation.",
-    "/LANDSCAPE  Print using Landscape orientation.",
-    "/?          This help description.",
-};
+// The usage lines stop short of the 80th column, where a console wraps.
+constexpr std::size_t kUsageWidth = 79;
+// Each switch's line gives its text from this column on (counted from 0).
+constexpr std::size_t kHelpTextColumn = 12;
+
+// The rows in the order the help screen shows them.
+std::vector<const SwitchRow*> RowsInHelpOrder() {
+  std::vector<const SwitchRow*> rows;
+  for (const SwitchRow& row : SwitchTable()) rows.push_back(&row);
+  std::sort(rows.begin(), rows.end(),
+            [](const SwitchRow* a, const SwitchRow* b) {
+              return a->help_position < b->help_position;
+            });
+  return rows;
+}
+
+// "TEV [/PORT:...] [/CPI:...] ...", filled up to kUsageWidth; the lines
+// after the first are indented by four blanks.
+void AppendUsageLines(const std::vector<const SwitchRow*>& rows,
+                      std::vector<std::string>& lines) {
+  std::string line = "TEV";
+  for (const SwitchRow* row : rows) {
+    std::string item = "[";
+    item.append(row->text);
+    if (!row->usage_values.empty()) item.append(":").append(row->usage_values);
+    item.append("]");
+    if (line.size() + 1 + item.size() > kUsageWidth) {
+      lines.push_back(line);
+      line = "   ";
+    }
+    line.append(" ").append(item);
+  }
+  lines.push_back(line);
+}
+
+// Everything after the banner line.
+std::vector<std::string> HelpLines() {
+  const std::vector<const SwitchRow*> rows = RowsInHelpOrder();
+  std::vector<std::string> lines = {"", "Changes DeskJet printing options.",
+                                    ""};
+  AppendUsageLines(rows, lines);
+  lines.emplace_back();
+  for (const SwitchRow* row : rows) {
+    std::string line(row->help_label);
+    line.resize(std::max(kHelpTextColumn, line.size() + 1), ' ');
+    line.append(row->help_text);
+    lines.push_back(line);
+  }
+  return lines;
+}
 
 }  // namespace
 
 void ShowHelp() {
   const std::string banner = BannerLine();
-  std::array<std::string_view, kHelpLines.size() + 1> screen;
-  screen[0] = banner;
-  std::copy(kHelpLines.begin(), kHelpLines.end(), screen.begin() + 1);
+  const std::vector<std::string> lines = HelpLines();
+  std::vector<std::string_view> screen = {banner};
+  screen.insert(screen.end(), lines.begin(), lines.end());
   PrintLines(screen);
   EndProgram();
 }

@@ -4,8 +4,9 @@
 
 namespace tev {
 
-// Prints the 18 help lines where the cursor stands and ends the program
-// through EndProgram.
+// Prints the help screen where the cursor stands: the banner line, the
+// usage lines and one line for each switch of the switch table. Then ends
+// the program through EndProgram.
 [[noreturn]] void ShowHelp();
 
 }  // namespace tev

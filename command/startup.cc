@@ -2,9 +2,10 @@
 #include "command/startup.h"
 
 #include <cstdio>
+#include <span>
 
+#include "command/switch_table.h"
 #include "platform/error.h"
-#include "utility/blanks.h"
 #include "utility/dos_version.h"
 #include "utility/error_detail.h"
 
@@ -18,18 +19,6 @@ std::string FormatDosVersion(float version) {
   return text;
 }
 
-std::vector<std::string_view> SwitchTextList() {
-  std::vector<std::string_view> list;
-  std::string_view texts = kSwitchTexts;
-  while (!texts.empty()) {
-    const std::size_t comma = texts.find(',');
-    list.push_back(StripBlanks(texts.substr(0, comma)));
-    texts = comma == std::string_view::npos ? std::string_view()
-                                            : texts.substr(comma + 1);
-  }
-  return list;
-}
-
 void CheckStartup(const std::int16_t& count, BoundedList<std::string>& table) {
   ErrorDetail().clear();
   const float version = GetDosVersion();
@@ -37,10 +26,10 @@ void CheckStartup(const std::int16_t& count, BoundedList<std::string>& table) {
     ErrorDetail() = FormatDosVersion(version) + " not sufficient.";
     Raise(kErrorDosTooOld);
   }
-  const std::vector<std::string_view> texts = SwitchTextList();
+  const std::span<const SwitchRow> switches = SwitchTable();
   for (int position = 1; position <= count; ++position) {
     const auto index = static_cast<std::size_t>(position - 1);
-    table.At(position) = index < texts.size() ? texts[index] : "";
+    table.At(position) = index < switches.size() ? switches[index].text : "";
   }
 }
 

@@ -4,8 +4,7 @@
 
 #include <array>
 
-#include "command/error_report.h"
-#include "command/startup.h"
+#include "command/switch_table.h"
 #include "platform/error.h"
 #include "utility/error_detail.h"
 #include "utility/switch_parser.h"
@@ -20,15 +19,6 @@ constexpr std::string_view kSlashedListHint = "tev: tev /? lists the switches";
 // Words that ask other programs for their help or version.
 constexpr std::array<std::string_view, 5> kHelpWords = {"HELP", "H", "?",
                                                         "VERSION", "V"};
-
-bool IsSwitchName(std::string_view name) {
-  for (const std::string_view entry : SwitchTextList()) {
-    if (entry.size() == name.size() + 1 && entry.substr(1) == name) {
-      return true;
-    }
-  }
-  return false;
-}
 
 // `token` is the refused item, upper-cased: a word without a slash, or a
 // switch whose name matched none.
@@ -47,7 +37,7 @@ std::string UnknownSwitchHint(std::string_view token) {
       return std::string(slashed ? kSlashedListHint : kListHint);
   }
   if (slashed) return {};
-  if (IsSwitchName(name)) {
+  if (FindSwitch(name) != nullptr) {
     std::string hint = "tev: switches begin with a slash; did you mean /";
     hint.append(word);
     hint += '?';
@@ -59,23 +49,18 @@ std::string UnknownSwitchHint(std::string_view token) {
 }  // namespace
 
 std::string UsageHint(int code, std::string_view detail) {
-  switch (code) {
-    case kErrorUnknownSwitch:
-      return UnknownSwitchHint(detail);
-    case kErrorIllegalPort:
-      return "tev: /PORT takes LPT1, LPT2, LPT3, COM1, COM2, COM3 or COM4, "
-             "as in /PORT:LPT2";
-    case kErrorIllegalCpi:
-      return "tev: /CPI takes 10, 17 or 20, as in /CPI:17";
-    case kErrorIllegalPaperSource:
-      return "tev: /FEED takes TRAY or ENVELOPE, as in /FEED:TRAY";
-    case kErrorSubscriptOutOfRange:
-      // The switch list is the one list of this program that a command line
-      // can overfill.
-      return "tev: at most 11 switches are taken";
-    default:
-      return {};
+  if (code == kErrorUnknownSwitch) return UnknownSwitchHint(detail);
+  if (code == kErrorSubscriptOutOfRange) {
+    // The switch list is the one list of this program that a command line
+    // can overfill.
+    return "tev: at most " + std::to_string(SwitchTableSize()) +
+           " switches are taken";
   }
+  for (const SwitchRow& row : SwitchTable()) {
+    if (code != 0 && row.refusal_code == code)
+      return std::string(row.refusal_hint);
+  }
+  return {};
 }
 
 void WriteUsageHint(int code) {
