@@ -6,6 +6,7 @@
 
 #include "command/end_program.h"
 #include "command/error_report.h"
+#include "command/help.h"
 #include "command/options.h"
 #include "command/startup.h"
 #include "command/switch_table.h"
@@ -46,11 +47,14 @@ namespace {
 
 }  // namespace
 
-void RunDriver() {
+void RunDriver(RunRequest request) {
   // A note left by an earlier run in this process belongs to that run.
   TakeHostNote();
   int code;
   try {
+    // Help and version need no DOS and read no switches.
+    if (request == RunRequest::kHelp) ShowHelp();
+    if (request == RunRequest::kVersion) ShowVersion();
     RunCommand();
   } catch (const Error& error) {
     code = error.code();

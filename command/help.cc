@@ -1,4 +1,4 @@
-// The help screen, laid out from the switch table.
+// The help screen, laid out from the switch table, and the version line.
 #include "command/help.h"
 
 #include <algorithm>
@@ -73,6 +73,11 @@ void ShowHelp() {
   std::vector<std::string_view> screen = {banner};
   screen.insert(screen.end(), lines.begin(), lines.end());
   PrintLines(screen);
+  EndProgram();
+}
+
+void ShowVersion() {
+  PrintLine({BannerLine()});
   EndProgram();
 }
 

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   tev::EndProcessAtProgramEnd();
   tev::SetCommandTail(tev::CommandTailFromArguments(argc, argv));
   try {
-    tev::RunDriver();
+    tev::RunDriver(tev::RequestFromArguments(argc, argv));
   } catch (const tev::ProgramEnd& end) {
     return end.status;
   }

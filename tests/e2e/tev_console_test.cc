@@ -16,6 +16,16 @@
 namespace tev::testing {
 namespace {
 
+// Runs tev with the raw terminal's slave as its standard input, output and
+// error, so the bytes arrive as written.
+TerminalResult RunTevOnTerminal(const TempDir& dir,
+                                const std::vector<std::string>& args) {
+  PseudoTerminal terminal;
+  terminal.MakeOutputRaw();
+  return RunInTerminal(terminal, "tev", args, {{"TEV_LPT1", dir.File("LPT1")}},
+                       {}, {}, 10000);
+}
+
 TEST(TevConsole, SendsTheCommandsAndPrintsTheBanner) {
   for (const WireCase& c : WireCases()) {
     TempDir dir;
@@ -45,6 +55,41 @@ TEST(TevConsole, HelpScreen) {
   EXPECT_EQ(result.out, HelpScreenBytes());
   // The port is never opened.
   EXPECT_FALSE(std::filesystem::exists(dir.File("LPT1")));
+}
+
+TEST(TevConsole, HelpAndVersionAsTheWholeCommandLine) {
+  const struct {
+    std::string argument;
+    std::string out;
+  } cases[] = {
+      {"--help", HelpScreenBytes()},
+      {"--version", "TEV v1.46 - Copyright (c) the TEV developers\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    TempDir dir;
+    ProcessResult result = RunTev(dir, {c.argument});
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(PortFilesIn(dir).empty());
+  }
+  // Printed where the cursor stands, as /? is.
+  TempDir dir;
+  TerminalResult run = RunTevOnTerminal(dir, {"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen, HelpScreenBytes());
+  // A standard output that refuses the screen ends in the untrapped
+  // report's status, as for /?.
+  ProcessOptions options = PortOptions({});
+  for (const char* argument : {"/?", "--help", "--version"}) {
+    SCOPED_TRACE(argument);
+    const ProcessResult full = RunProcess(
+        "/bin/sh", {"-c", BuiltTool("tev") + " " + argument + " >/dev/full"},
+        options);
+    EXPECT_EQ(full.status, 57);
+  }
 }
 
 TEST(TevConsole, RefusalsReportAndExitWithTheirCode) {
@@ -113,16 +158,6 @@ TEST(TevConsole, HostileCommandLinesEndInAReport) {
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.status, c.status);
   }
-}
-
-// Runs tev with the raw terminal's slave as its standard input, output and
-// error, so the bytes arrive as written.
-TerminalResult RunTevOnTerminal(const TempDir& dir,
-                                const std::vector<std::string>& args) {
-  PseudoTerminal terminal;
-  terminal.MakeOutputRaw();
-  return RunInTerminal(terminal, "tev", args, {{"TEV_LPT1", dir.File("LPT1")}},
-                       {}, {}, 10000);
 }
 
 TEST(TevConsole, ReportOnATerminalClearsTheScreenFirst) {

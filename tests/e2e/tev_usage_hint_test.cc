@@ -22,10 +22,16 @@ TEST(TevUsageHint, FollowsTheUnchangedReportOnStandardError) {
     std::string error_line;
     std::string hint;  // empty: nothing on standard error
   } cases[] = {
-      // What other programs take for their help and version.
-      {{"--help"}, 101, "Unknown command switch: --HELP", list},
+      // What other programs take for their help and version. --help and
+      // --version alone are taken (see TevConsole); in any other case or
+      // company they are words like any other.
+      {{"--HELP"}, 101, "Unknown command switch: --HELP", list},
+      {{"--help", "/RESET"}, 101, "Unknown command switch: --HELP", list},
+      {{"/RESET", "--help"}, 101, "Unknown command switch: --HELP", list},
+      {{"--help "}, 101, "Unknown command switch: --HELP", list},
       {{"-h"}, 101, "Unknown command switch: -H", list},
-      {{"--version"}, 101, "Unknown command switch: --VERSION", list},
+      {{"--Version"}, 101, "Unknown command switch: --VERSION", list},
+      {{"--version", "--help"}, 101, "Unknown command switch: --VERSION", list},
       {{"help"}, 101, "Unknown command switch: HELP", list},
       {{"-?"}, 101, "Unknown command switch: -?", list},
       {{"/HELP"},

@@ -52,6 +52,11 @@ check "tev /FEED:" TRAY ENVELOPE
 check "tev /FEED:e" envelope
 check "tev /FF /FEED:T" TRAY
 check "tev /RESET:"
+check "tev -" --help --version
+check "tev --v" --version
+check "tev --H"
+check "tev /RESET --"
+check "tev --help -"
 
 COMP_WORDBREAKS=$' \t\n"\'><=;|&('
 check "tev /PORT:L" /PORT:LPT1 /PORT:LPT2 /PORT:LPT3
