@@ -131,7 +131,7 @@ void* PrinterSnmp::Session(int version) {
   return session;
 }
 
-std::optional<PrinterState> PrinterSnmp::First(long long deadline_ms) {
+std::optional<SnmpPrinterState> PrinterSnmp::First(long long deadline_ms) {
   // The printer's row: the first one of hrPrinterTable, whatever its
   // index.
   std::optional<std::vector<Value>> row;
@@ -156,7 +156,7 @@ std::optional<PrinterState> PrinterSnmp::First(long long deadline_ms) {
     return std::nullopt;
   }
   index_ = *index;
-  PrinterState state;
+  SnmpPrinterState state;
   state.printer_status = static_cast<int>((*row)[0].integer);
   state.error_bits = (*row)[1].octets;
   // The device's own row, when the agent answers in time; the state above
@@ -175,7 +175,7 @@ std::optional<PrinterState> PrinterSnmp::First(long long deadline_ms) {
   return state;
 }
 
-std::optional<PrinterState> PrinterSnmp::Again(int timeout_ms) {
+std::optional<SnmpPrinterState> PrinterSnmp::Again(int timeout_ms) {
   if (version_ < 0) return std::nullopt;
   std::optional<std::vector<Value>> values =
       Ask(Session(version_), SNMP_MSG_GET,
@@ -186,7 +186,7 @@ std::optional<PrinterState> PrinterSnmp::Again(int timeout_ms) {
       (*values)[1].type != ASN_OCTET_STR) {
     return std::nullopt;
   }
-  PrinterState state;
+  SnmpPrinterState state;
   state.printer_status = static_cast<int>((*values)[0].integer);
   state.error_bits = (*values)[1].octets;
   if ((*values)[2].type == ASN_INTEGER) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "libexec/staggered_connect.h"
-#include "platform/linux/ports/printer_state.h"
+#include "platform/linux/ports/snmp_printer_state.h"
 
 namespace tev {
 
@@ -26,10 +26,10 @@ class PrinterSnmp {
   // Finds the printer's device index on the agent and reads its state,
   // giving up at `deadline_ms` of the monotonic clock; nothing when the
   // agent does not answer or has no printer.
-  std::optional<PrinterState> First(long long deadline_ms);
+  std::optional<SnmpPrinterState> First(long long deadline_ms);
   // The state again, after First found the printer; nothing when the agent
   // no longer answers within `timeout_ms`.
-  std::optional<PrinterState> Again(int timeout_ms);
+  std::optional<SnmpPrinterState> Again(int timeout_ms);
 
  private:
   // The session for one SNMP version, opened when first asked for.

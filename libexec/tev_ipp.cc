@@ -34,7 +34,7 @@
 #include <variant>
 #include <vector>
 
-#include "libexec/printer_state.h"
+#include "libexec/ipp_printer_state.h"
 #include "platform/clock.h"
 #include "platform/linux/ports/ipp_port.h"
 #include "platform/scoped_alarm.h"
@@ -82,8 +82,8 @@ std::string Text(ipp_t* response, const char* name) {
   return value != nullptr ? CleanPrinterText(value) : std::string();
 }
 
-PrinterState ReadPrinterState(ipp_t* response) {
-  PrinterState state;
+IppPrinterState ReadPrinterState(ipp_t* response) {
+  IppPrinterState state;
   if (ipp_attribute_t* attr =
           ippFindAttribute(response, "printer-state", IPP_TAG_ENUM)) {
     state.state = ippGetInteger(attr, 0);
@@ -612,7 +612,7 @@ class Printer {
       return {kIppUnavailable, note};
     }
     // The printer's reasons tell why, when it has any.
-    PrinterState state;
+    IppPrinterState state;
     if (ipp_t* attributes = Request(PrinterRequest())) {
       state = ReadPrinterState(attributes);
       ippDelete(attributes);
@@ -626,7 +626,7 @@ class Printer {
   Outcome Follow(int job_id) {
     const std::string job = "job " + std::to_string(job_id);
     const long long deadline = MonotonicMs() + bounds_.job_ms;
-    PrinterStateHistory history;
+    IppPrinterStateHistory history;
     int job_state = IPP_JSTATE_PENDING;
     for (;;) {
       ipp_t* request = NewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
@@ -648,7 +648,7 @@ class Printer {
       history.Add(ReadPrinterState(attributes));
       ippDelete(attributes);
 
-      const PrinterState& seen = history.seen();
+      const IppPrinterState& seen = history.seen();
       std::optional<std::string_view> fault = FaultOf(seen);
       if (gone) {
         // A printer that keeps no history drops a job once it is done.

@@ -24,7 +24,7 @@
 #include "libexec/staggered_connect.h"
 #include "platform/clock.h"
 #include "platform/linux/ports/helper_channel.h"
-#include "platform/linux/ports/printer_state.h"
+#include "platform/linux/ports/snmp_printer_state.h"
 
 namespace tev {
 namespace {
@@ -43,7 +43,7 @@ void Send(std::string_view text, int pass_fd = -1) {
   if (!SendHelperMessage(kChannel, text, pass_fd)) _exit(0);
 }
 
-void SendState(const std::optional<PrinterState>& state) {
+void SendState(const std::optional<SnmpPrinterState>& state) {
   if (state) {
     Send(std::string(kNetState) + '\t' + EncodePrinterState(*state));
   } else {
@@ -70,7 +70,7 @@ class StateReaders {
     reader.snmp = std::make_unique<PrinterSnmp>(address, community_);
     PrinterSnmp* snmp = reader.snmp.get();
     reader.thread = std::thread([this, snmp] {
-      std::optional<PrinterState> state = snmp->First(deadline_ms_);
+      std::optional<SnmpPrinterState> state = snmp->First(deadline_ms_);
       std::lock_guard<std::mutex> hold(lock_);
       --running_;
       if (state && !sent_) {

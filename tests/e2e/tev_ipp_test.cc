@@ -151,7 +151,7 @@ TEST(TevIpp, PrinterStateReasonsDuringTheJobDecideTheStatus) {
   options.command = script;
   IppPrinter printer(options);
   // How each outcome reaches tev from a real printer; which reason gives
-  // which outcome is the table of PrinterState.ReasonsGiveTheOutcome...
+  // which outcome is the table of IppPrinterState.ReasonsGiveTheOutcome...
   const struct {
     std::string state;
     int exit;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "examples/support/pcl_parser.h"
+#include "tools/support/pcl_parser.h"
 
 namespace {
 

@@ -61,7 +61,7 @@ esac
 
 root=$tmp/root/usr
 tools=(tev)
-for source_file in "$source"/examples/*.cc; do
+for source_file in "$source"/tools/*.cc; do
     tools+=("$(basename "$source_file" .cc)")
 done
 page_of() {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/dos/dos_attrib_value.h"
+#include "platform/dos/dos_attrib_value.h"
 
 namespace tev::dos {
 

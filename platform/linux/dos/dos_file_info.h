@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/dos/dos_attrib_value.h"
+#include "platform/dos/dos_attrib_value.h"
 #include "platform/linux/dos/drive_model.h"
 #include "platform/linux/host_layer.h"
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/dos/drive_space.h"
 #include "platform/dos/memory.h"
 #include "platform/linux/dos/drive_model.h"
-#include "platform/linux/dos/drive_space.h"
 #include "platform/linux/dos/handlers.h"
 #include "platform/linux/dos/host_dos.h"
 

@@ -15,9 +15,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/dos/dos_date.h"
 #include "platform/dos/dos_structures.h"
 #include "platform/dos/memory.h"
-#include "platform/linux/dos/dos_date.h"
 #include "platform/linux/dos/dos_file_info.h"
 #include "platform/linux/dos/dos_names.h"
 #include "platform/linux/dos/drive_model.h"

@@ -21,7 +21,7 @@
 #include "platform/linux/ports/host_device.h"
 #include "platform/linux/ports/host_ports.h"
 #include "platform/linux/ports/net_helper.h"
-#include "platform/linux/ports/printer_state.h"
+#include "platform/linux/ports/snmp_printer_state.h"
 
 namespace tev {
 namespace {
@@ -50,7 +50,7 @@ class Warnings {
 };
 
 [[noreturn]] void RaiseStop(const PrinterJudgement& judgement,
-                            const PrinterState& state,
+                            const SnmpPrinterState& state,
                             const std::string& where) {
   RaiseHostFailure(
       judgement.code,
@@ -60,7 +60,7 @@ class Warnings {
 class SocketDevice : public FdPortDevice {
  public:
   SocketDevice(UniqueFd fd, PortId port, std::string where, NetHelper helper,
-               std::optional<PrinterState> state, Warnings warnings)
+               std::optional<SnmpPrinterState> state, Warnings warnings)
       : FdPortDevice(std::move(fd), port, std::move(where)),
         helper_(std::move(helper)),
         state_(std::move(state)),
@@ -129,7 +129,7 @@ class SocketDevice : public FdPortDevice {
           answer->text.size() <= kNetState.size()) {
         return;
       }
-      std::optional<PrinterState> state =
+      std::optional<SnmpPrinterState> state =
           DecodePrinterState(answer->text.substr(kNetState.size() + 1));
       if (!state) return;
       PrinterJudgement judgement = JudgePrinterState(*state);
@@ -150,7 +150,7 @@ class SocketDevice : public FdPortDevice {
   static constexpr int kStateAnswerMs = 3000;
 
   NetHelper helper_;
-  std::optional<PrinterState> state_;
+  std::optional<SnmpPrinterState> state_;
   Warnings warnings_;
 };
 
@@ -274,7 +274,7 @@ std::unique_ptr<PortDevice> OpenSocketPort(PortId port,
   const int limit_ms = std::max(t.connect_ms, snmp_ms) + 2000;
   const long long deadline = MonotonicMs() + limit_ms;
   std::optional<HelperMessage> connection;
-  std::optional<PrinterState> state;
+  std::optional<SnmpPrinterState> state;
   bool state_known = false;
   while (!connection || !state_known) {
     bool timed_out = false;

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/dos/drive_space.h"
 #include "platform/linux/dos/dos_names.h"
 #include "platform/linux/dos/drive_model.h"
-#include "platform/linux/dos/drive_space.h"
 #include "tests/support/run_process.h"
 #include "utility/drives.h"
 

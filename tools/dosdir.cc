@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <string>
 
-#include "examples/support/tool_messages.h"
 #include "platform/dos/memory.h"
 #include "platform/dos/registers.h"
 #include "platform/error.h"
 #include "platform/standard_files.h"
+#include "tools/support/tool_messages.h"
 #include "utility/file_search.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // How an IPP printer's state reasons decide a job's outcome and the note,
 // without a printer: one reading, then a job's readings in turn.
-#include "libexec/printer_state.h"
+#include "libexec/ipp_printer_state.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 namespace tev {
 namespace {
 
-TEST(PrinterState, ReasonsGiveTheOutcomeAndTheReport) {
+TEST(IppPrinterState, ReasonsGiveTheOutcomeAndTheReport) {
   const struct {
     const char* name;
-    PrinterState state;
+    IppPrinterState state;
     std::string outcome;  // "" for none
     std::string report;
   } cases[] = {
@@ -81,10 +81,10 @@ TEST(PrinterState, ReasonsGiveTheOutcomeAndTheReport) {
 
 // The readings of one job: every reason seen counts, in the order first
 // seen, and the message quoted is that of the last reading with a fault.
-TEST(PrinterStateHistory, KeepsEveryReasonAndTheMessageOfTheLastFault) {
+TEST(IppPrinterStateHistory, KeepsEveryReasonAndTheMessageOfTheLastFault) {
   const struct {
     const char* name;
-    std::vector<PrinterState> readings;
+    std::vector<IppPrinterState> readings;
     std::vector<std::string> reasons;
     std::string message;
     std::string outcome;
@@ -114,15 +114,15 @@ TEST(PrinterStateHistory, KeepsEveryReasonAndTheMessageOfTheLastFault) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PrinterStateHistory history;
-    for (const PrinterState& reading : c.readings) history.Add(reading);
+    IppPrinterStateHistory history;
+    for (const IppPrinterState& reading : c.readings) history.Add(reading);
     EXPECT_EQ(history.seen().reasons, c.reasons);
     EXPECT_EQ(history.seen().message, c.message);
     EXPECT_EQ(std::string(FaultOf(history.seen()).value_or("")), c.outcome);
   }
 }
 
-TEST(PrinterState, TextIsCleanedAndCutBetweenCharacters) {
+TEST(IppPrinterState, TextIsCleanedAndCutBetweenCharacters) {
   EXPECT_EQ(CleanPrinterText("Jam\x1b[2J\r\n"), "Jam?[2J??");
   const std::string long_text = std::string(199, 'a') + "\xc3\xa9";
   EXPECT_EQ(CleanPrinterText(long_text), std::string(199, 'a'));

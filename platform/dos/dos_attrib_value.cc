@@ -1,6 +1,6 @@
 // Reading and rewriting user.DOSATTRIB values in their text and binary
 // forms.
-#include "platform/linux/dos/dos_attrib_value.h"
+#include "platform/dos/dos_attrib_value.h"
 
 namespace tev::dos {
 namespace {

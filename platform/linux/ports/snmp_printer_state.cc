@@ -1,5 +1,5 @@
 // The printer's own state judged for a run.
-#include "platform/linux/ports/printer_state.h"
+#include "platform/linux/ports/snmp_printer_state.h"
 
 #include <charconv>
 
@@ -27,7 +27,7 @@ constexpr ErrorBit kWarnings[] = {
     {1, 0x04, "an input tray empty"}, {1, 0x02, "maintenance overdue"},
 };
 
-bool Has(const PrinterState& state, const ErrorBit& bit) {
+bool Has(const SnmpPrinterState& state, const ErrorBit& bit) {
   return bit.octet < state.error_bits.size() &&
          (static_cast<unsigned char>(state.error_bits[bit.octet]) & bit.mask) !=
              0;
@@ -65,7 +65,7 @@ int HexDigit(char c) {
 
 }  // namespace
 
-PrinterJudgement JudgePrinterState(const PrinterState& state) {
+PrinterJudgement JudgePrinterState(const SnmpPrinterState& state) {
   PrinterJudgement judgement;
   if (Has(state, kNoPaper)) {
     judgement.code = 27;
@@ -90,7 +90,7 @@ PrinterJudgement JudgePrinterState(const PrinterState& state) {
   return judgement;
 }
 
-bool PrinterBusy(const PrinterState& state) {
+bool PrinterBusy(const SnmpPrinterState& state) {
   return state.printer_status == kPrinterPrinting ||
          state.printer_status == kPrinterWarmup;
 }
@@ -111,7 +111,7 @@ std::string PrinterWarningNote(std::string_view warning,
                          description);
 }
 
-std::string EncodePrinterState(const PrinterState& state) {
+std::string EncodePrinterState(const SnmpPrinterState& state) {
   constexpr char kHex[] = "0123456789abcdef";
   std::string bits;
   for (char c : state.error_bits) {
@@ -126,7 +126,7 @@ std::string EncodePrinterState(const PrinterState& state) {
          std::to_string(state.device_status) + '\t' + bits + '\t' + description;
 }
 
-std::optional<PrinterState> DecodePrinterState(std::string_view text) {
+std::optional<SnmpPrinterState> DecodePrinterState(std::string_view text) {
   std::string_view fields[4];
   for (int i = 0; i < 3; ++i) {
     std::size_t tab = text.find('\t');
@@ -135,7 +135,7 @@ std::optional<PrinterState> DecodePrinterState(std::string_view text) {
     text.remove_prefix(tab + 1);
   }
   fields[3] = text;
-  PrinterState state;
+  SnmpPrinterState state;
   std::optional<int> printer_status = Number(fields[0]);
   std::optional<int> device_status = Number(fields[1]);
   if (!printer_status || !device_status || fields[2].size() % 2 != 0) {

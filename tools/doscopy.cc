@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "examples/support/tool_messages.h"
 #include "platform/error.h"
 #include "platform/standard_files.h"
+#include "tools/support/tool_messages.h"
 #include "utility/file_copy.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // DOS's packed date and time of a host time.
-#ifndef TEV_PLATFORM_LINUX_DOS_DOS_DATE_H_
-#define TEV_PLATFORM_LINUX_DOS_DOS_DATE_H_
+#ifndef TEV_PLATFORM_DOS_DOS_DATE_H_
+#define TEV_PLATFORM_DOS_DOS_DATE_H_
 
 #include <cstdint>
 #include <ctime>
@@ -18,4 +18,4 @@ DosDateTime DosDateTimeOf(std::time_t host_time);
 
 }  // namespace tev::dos
 
-#endif  // TEV_PLATFORM_LINUX_DOS_DOS_DATE_H_
+#endif  // TEV_PLATFORM_DOS_DOS_DATE_H_

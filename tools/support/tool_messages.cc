@@ -1,5 +1,5 @@
 // The example tools' usage lines and DOS error texts.
-#include "examples/support/tool_messages.h"
+#include "tools/support/tool_messages.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,5 @@
 // DOS dates and times packed from host times.
-#include "platform/linux/dos/dos_date.h"
+#include "platform/dos/dos_date.h"
 
 namespace tev::dos {
 namespace {

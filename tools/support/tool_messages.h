@@ -1,7 +1,7 @@
 // What the example tools say on their command lines: the usage line, with
 // --help, and the text of a DOS error code.
-#ifndef TEV_EXAMPLES_SUPPORT_TOOL_MESSAGES_H_
-#define TEV_EXAMPLES_SUPPORT_TOOL_MESSAGES_H_
+#ifndef TEV_TOOLS_SUPPORT_TOOL_MESSAGES_H_
+#define TEV_TOOLS_SUPPORT_TOOL_MESSAGES_H_
 
 #include <string_view>
 
@@ -21,4 +21,4 @@ std::string_view DosErrorText(int code);
 
 }  // namespace tev::tools
 
-#endif  // TEV_EXAMPLES_SUPPORT_TOOL_MESSAGES_H_
+#endif  // TEV_TOOLS_SUPPORT_TOOL_MESSAGES_H_

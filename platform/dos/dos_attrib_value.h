@@ -20,16 +20,14 @@
 // Version 5, as Samba 4.17 writes it for a hidden and system file, is the 24
 // bytes 00 00 05 00 05 00 00 00 11 00 00 00 06 00 00 00 and the creation
 // time.
-#ifndef TEV_PLATFORM_LINUX_DOS_DOS_ATTRIB_VALUE_H_
-#define TEV_PLATFORM_LINUX_DOS_DOS_ATTRIB_VALUE_H_
+#ifndef TEV_PLATFORM_DOS_DOS_ATTRIB_VALUE_H_
+#define TEV_PLATFORM_DOS_DOS_ATTRIB_VALUE_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "platform/linux/host_layer.h"
 
 namespace tev::dos {
 
@@ -73,4 +71,4 @@ std::string FormatDosAttrib(std::uint32_t value);
 
 }  // namespace tev::dos
 
-#endif  // TEV_PLATFORM_LINUX_DOS_DOS_ATTRIB_VALUE_H_
+#endif  // TEV_PLATFORM_DOS_DOS_ATTRIB_VALUE_H_

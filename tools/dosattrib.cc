@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "examples/support/tool_messages.h"
 #include "platform/standard_files.h"
+#include "tools/support/tool_messages.h"
 #include "utility/file_attrs.h"
 
 namespace {

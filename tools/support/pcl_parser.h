@@ -2,8 +2,8 @@
 // control codes, text and data, and names what each one does. It reads the
 // stream in pieces and keeps only a bounded window of it, so that a print
 // job of any length is decoded in fixed memory.
-#ifndef TEV_EXAMPLES_SUPPORT_PCL_PARSER_H_
-#define TEV_EXAMPLES_SUPPORT_PCL_PARSER_H_
+#ifndef TEV_TOOLS_SUPPORT_PCL_PARSER_H_
+#define TEV_TOOLS_SUPPORT_PCL_PARSER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -127,4 +127,4 @@ std::string DumpPcl(std::string_view input);
 
 }  // namespace tev
 
-#endif  // TEV_EXAMPLES_SUPPORT_PCL_PARSER_H_
+#endif  // TEV_TOOLS_SUPPORT_PCL_PARSER_H_

@@ -1,8 +1,8 @@
 // What a network printer's own state (the Host Resources MIB values it
 // reports over SNMP) means for a run: the code that ends it, the states
 // named in the note, and the warnings that leave the status alone.
-#ifndef TEV_PLATFORM_LINUX_PORTS_PRINTER_STATE_H_
-#define TEV_PLATFORM_LINUX_PORTS_PRINTER_STATE_H_
+#ifndef TEV_PLATFORM_LINUX_PORTS_SNMP_PRINTER_STATE_H_
+#define TEV_PLATFORM_LINUX_PORTS_SNMP_PRINTER_STATE_H_
 
 #include <optional>
 #include <string>
@@ -20,7 +20,7 @@ inline constexpr int kPrinterWarmup = 5;
 // hrDeviceStatus: down(5).
 inline constexpr int kDeviceDown = 5;
 
-struct PrinterState {
+struct SnmpPrinterState {
   int printer_status = 0;   // hrPrinterStatus
   int device_status = 0;    // hrDeviceStatus; 0 when not read
   std::string error_bits;   // hrPrinterDetectedErrorState, its octets
@@ -41,10 +41,10 @@ struct PrinterJudgement {
 // that order of precedence. Conditions of one tray or supply among several
 // (an empty or missing input tray, a missing output tray), low supplies,
 // near-full output and service requests are warnings.
-PrinterJudgement JudgePrinterState(const PrinterState& state);
+PrinterJudgement JudgePrinterState(const SnmpPrinterState& state);
 
 // True while the printer still works on a job (printing or warming up).
-bool PrinterBusy(const PrinterState& state);
+bool PrinterBusy(const SnmpPrinterState& state);
 
 // The note for a stop: "the printer reports no paper, door open (DESCR)".
 std::string PrinterStopNote(const PrinterJudgement& judgement,
@@ -57,9 +57,9 @@ std::string PrinterWarningNote(std::string_view warning,
 // The state as the network helper sends it, one line of tab-separated
 // fields (status, device status, the error octets in hex, description),
 // and back; nothing for a line of another form.
-std::string EncodePrinterState(const PrinterState& state);
-std::optional<PrinterState> DecodePrinterState(std::string_view text);
+std::string EncodePrinterState(const SnmpPrinterState& state);
+std::optional<SnmpPrinterState> DecodePrinterState(std::string_view text);
 
 }  // namespace tev
 
-#endif  // TEV_PLATFORM_LINUX_PORTS_PRINTER_STATE_H_
+#endif  // TEV_PLATFORM_LINUX_PORTS_SNMP_PRINTER_STATE_H_

@@ -1,6 +1,6 @@
 // The PCL decoder behind pcldump: tev's own command lines on every channel,
 // the escape grammar, data, and input that ends or breaks mid-escape.
-#include "examples/support/pcl_parser.h"
+#include "tools/support/pcl_parser.h"
 
 #include <gtest/gtest.h>
 

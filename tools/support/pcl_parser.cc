@@ -12,7 +12,7 @@
 // full waits for the next piece of input. A pair that combines with the
 // next one waits for the byte after it (after its data), which tells
 // whether the next pair comes at all.
-#include "examples/support/pcl_parser.h"
+#include "tools/support/pcl_parser.h"
 
 #include <errno.h>
 

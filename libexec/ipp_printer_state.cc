@@ -1,5 +1,5 @@
 // The printer's state reasons judged, and its texts cleaned.
-#include "libexec/printer_state.h"
+#include "libexec/ipp_printer_state.h"
 
 #include <algorithm>
 
@@ -42,7 +42,7 @@ std::string CleanPrinterText(std::string_view text) {
 // supplies running low of the future: neither counts. Out of paper comes
 // first, then off line or stopped, then any other fault; a stopped printer
 // without such a reason counts as stopped.
-std::optional<std::string_view> FaultOf(const PrinterState& state) {
+std::optional<std::string_view> FaultOf(const IppPrinterState& state) {
   bool paper = false, stopped = false, fault = false;
   for (std::string_view reason : state.reasons) {
     if (reason.ends_with("-report")) continue;
@@ -63,7 +63,7 @@ std::optional<std::string_view> FaultOf(const PrinterState& state) {
   return std::nullopt;
 }
 
-std::string Report(const PrinterState& state) {
+std::string Report(const IppPrinterState& state) {
   std::string reasons;
   for (const std::string& reason : state.reasons) {
     if (reason.ends_with("-report")) continue;
@@ -79,7 +79,7 @@ std::string Report(const PrinterState& state) {
 
 // The printer's reasons are gathered while the job runs: some printers
 // turn an error into a report once the job is over.
-void PrinterStateHistory::Add(const PrinterState& latest) {
+void IppPrinterStateHistory::Add(const IppPrinterState& latest) {
   for (const std::string& reason : latest.reasons) {
     if (std::find(seen_.reasons.begin(), seen_.reasons.end(), reason) ==
         seen_.reasons.end()) {

@@ -1,5 +1,5 @@
 // A network printer's reported state judged for a run.
-#include "platform/linux/ports/printer_state.h"
+#include "platform/linux/ports/snmp_printer_state.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,15 +9,15 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
-PrinterState WithBits(std::string bits, int device_status = 2) {
-  PrinterState state;
+SnmpPrinterState WithBits(std::string bits, int device_status = 2) {
+  SnmpPrinterState state;
   state.printer_status = kPrinterIdle;
   state.device_status = device_status;
   state.error_bits = std::move(bits);
   return state;
 }
 
-TEST(PrinterState, EachConditionStopsOrWarns) {
+TEST(SnmpPrinterState, EachConditionStopsOrWarns) {
   const struct {
     std::string bits;
     int device_status;
@@ -58,15 +58,15 @@ TEST(PrinterState, EachConditionStopsOrWarns) {
   }
 }
 
-TEST(PrinterState, BusyWhilePrintingOrWarmingUp) {
+TEST(SnmpPrinterState, BusyWhilePrintingOrWarmingUp) {
   for (int status : {1, 2, 3, 4, 5}) {
-    PrinterState state;
+    SnmpPrinterState state;
     state.printer_status = status;
     EXPECT_EQ(PrinterBusy(state), status == 4 || status == 5) << status;
   }
 }
 
-TEST(PrinterState, NotesNameTheStatesAndAPlainDescription) {
+TEST(SnmpPrinterState, NotesNameTheStatesAndAPlainDescription) {
   PrinterJudgement judgement = JudgePrinterState(WithBits("\x48"));
   EXPECT_EQ(PrinterStopNote(judgement, "HP \x1b[2JLaserJet\xc2\x9b"),
             "the printer reports no paper, door open (HP ?[2JLaserJet?"
@@ -75,15 +75,15 @@ TEST(PrinterState, NotesNameTheStatesAndAPlainDescription) {
             "the printer reports low toner");
 }
 
-TEST(PrinterState, TravelsBetweenHelperAndTevUnchanged) {
-  PrinterState state;
+TEST(SnmpPrinterState, TravelsBetweenHelperAndTevUnchanged) {
+  SnmpPrinterState state;
   state.printer_status = 4;
   state.device_status = 5;
   state.error_bits = std::string("\x40\x00\xff", 3);
   state.description = "Office\tprinter";
   const std::string line = EncodePrinterState(state);
   EXPECT_EQ(line, "4\t5\t4000ff\tOffice printer");
-  std::optional<PrinterState> back = DecodePrinterState(line);
+  std::optional<SnmpPrinterState> back = DecodePrinterState(line);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->printer_status, 4);
   EXPECT_EQ(back->device_status, 5);

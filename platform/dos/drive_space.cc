@@ -1,5 +1,5 @@
 // The DOS geometry of a host file system.
-#include "platform/linux/dos/drive_space.h"
+#include "platform/dos/drive_space.h"
 
 #include <algorithm>
 

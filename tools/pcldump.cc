@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "examples/support/pcl_parser.h"
-#include "examples/support/tool_messages.h"
 #include "platform/standard_files.h"
+#include "tools/support/pcl_parser.h"
+#include "tools/support/tool_messages.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
 // A host file system's size as DOS reports a large drive: 512-byte
 // sectors, clusters of up to 64 sectors, at most 65,535 clusters.
-#ifndef TEV_PLATFORM_LINUX_DOS_DRIVE_SPACE_H_
-#define TEV_PLATFORM_LINUX_DOS_DRIVE_SPACE_H_
+#ifndef TEV_PLATFORM_DOS_DRIVE_SPACE_H_
+#define TEV_PLATFORM_DOS_DRIVE_SPACE_H_
 
 #include <cstdint>
 
 #include "platform/dos/memory.h"
-#include "platform/linux/host_layer.h"
 
 namespace tev::dos {
 
@@ -39,4 +38,4 @@ inline FarPointer MediaDescriptorAddress(int drive) {
 
 }  // namespace tev::dos
 
-#endif  // TEV_PLATFORM_LINUX_DOS_DRIVE_SPACE_H_
+#endif  // TEV_PLATFORM_DOS_DRIVE_SPACE_H_

@@ -1,7 +1,7 @@
 // user.DOSATTRIB values in every form: literal values of each binary
 // version and of the text form, read and rewritten, with python3-samba's
 // decoder as the reference for what Samba makes of them.
-#include "platform/linux/dos/dos_attrib_value.h"
+#include "platform/dos/dos_attrib_value.h"
 
 #include <gtest/gtest.h>
 
