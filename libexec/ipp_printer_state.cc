@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/linux/ports/ipp_port.h"
+#include "platform/linux/ports/helper_protocol.h"
 #include "platform/terminal_text.h"
 
 namespace tev {

@@ -36,7 +36,8 @@
 
 #include "libexec/ipp_printer_state.h"
 #include "platform/clock.h"
-#include "platform/linux/ports/ipp_port.h"
+#include "platform/linux/ports/helper_protocol.h"
+#include "platform/ports/port_location.h"
 #include "platform/scoped_alarm.h"
 #include "platform/standard_files.h"
 

@@ -23,7 +23,7 @@
 #include "libexec/printer_snmp.h"
 #include "libexec/staggered_connect.h"
 #include "platform/clock.h"
-#include "platform/linux/ports/helper_channel.h"
+#include "platform/linux/ports/helper_protocol.h"
 #include "platform/linux/ports/snmp_printer_state.h"
 
 namespace tev {

@@ -608,7 +608,7 @@ TEST(TevIpp, MissingHelperOrLibcupsIs68AndNamesThePackage) {
                                      PortOptions({{"TEV_LPT1", uri}}));
   EXPECT_EQ(missing.status, 68) << missing.out << missing.err;
   EXPECT_EQ(missing.err, "tev: " + uri + ": cannot run the IPP helper " +
-                             helper +
+                             root.File("libexec/tev/tev-ipp") +
                              ": No such file or directory; install tev's "
                              "package again (the helper needs the package "
                              "libcups2)\n");

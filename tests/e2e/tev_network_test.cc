@@ -118,7 +118,7 @@ TEST(TevNetwork, MissingHelperIs68AndNamesThePackage) {
                                  PortOptions({{"TEV_LPT1", location}}));
   EXPECT_EQ(run.status, 68) << run.out << run.err;
   EXPECT_EQ(run.err, "tev: " + location + ": cannot run the network helper " +
-                         tree.File("bin/../libexec/tev/tev-net") +
+                         tree.File("libexec/tev/tev-net") +
                          ": No such file or directory; install tev's "
                          "package again (the helper needs the package "
                          "libsnmp40)\n");

@@ -57,19 +57,6 @@ void RaiseHostErrno(int code, std::string_view where, int err,
   RaiseHostFailure(code, HostFailureNote(where, std::strerror(err), fix));
 }
 
-void RaiseMissingHelper(std::string_view where, std::string_view kind,
-                        std::string_view helper, int err,
-                        std::string_view package) {
-  RaiseHostFailure(
-      kErrorDeviceUnavailable,
-      HostFailureNote(where,
-                      "cannot run the " + std::string(kind) + " " +
-                          std::string(helper) + ": " + std::strerror(err),
-                      "install tev's package again (the helper needs the "
-                      "package " +
-                          std::string(package) + ")"));
-}
-
 void FdPortDevice::Write(std::string_view bytes) { WriteBytes(bytes); }
 
 void FdPortDevice::Close() {

@@ -43,15 +43,6 @@ std::string DurationText(int ms);
 [[noreturn]] void RaiseHostErrno(int code, std::string_view where, int err,
                                  std::string_view fix = {});
 
-// Raises 68 when the helper program `helper` cannot run for `err`: the
-// note names it as the `kind` ("IPP helper", "network helper") and advises
-// installing tev's package again, which brings in `package`, the library
-// the helper needs.
-[[noreturn]] void RaiseMissingHelper(std::string_view where,
-                                     std::string_view kind,
-                                     std::string_view helper, int err,
-                                     std::string_view package);
-
 // A port device over a descriptor in non-blocking mode. Writes wait for the
 // device with poll, and a device that takes no byte for the stall timeout
 // raises 24. After a failed write the device only releases the descriptor

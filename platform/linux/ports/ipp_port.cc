@@ -17,55 +17,24 @@
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/linux/ports/child_process.h"
+#include "platform/linux/ports/helper_path.h"
+#include "platform/linux/ports/helper_protocol.h"
 #include "platform/linux/ports/host_device.h"
 #include "platform/linux/ports/host_ports.h"
 #include "platform/linux/ports/port_table.h"
-#include "platform/linux/ports/socket_port.h"
-
-#ifndef TEV_IPP_HELPER
-#define TEV_IPP_HELPER "../libexec/tev/tev-ipp"
-#endif
+#include "platform/ports/port_location.h"
+#include "platform/ports/spool_device.h"
 
 namespace tev {
 namespace {
 
 constexpr std::string_view kLibcupsPackage = "libcups2";
+constexpr std::string_view kIppHelperKind = "IPP helper";
 // What the helper may say on standard error is kept for the note, up to
 // this much.
 constexpr std::size_t kHelperErrorBytes = 4096;
 // How long a helper told to end may take to cancel its job.
 constexpr int kHelperCancelMs = 3000;
-
-std::optional<std::string>& HelperOverride() {
-  static std::optional<std::string> path;
-  return path;
-}
-
-bool IsPathCharacter(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-      (c >= '0' && c <= '9')) {
-    return true;
-  }
-  return std::string_view("-._~/!$&'()*+,;=:@%").find(c) !=
-         std::string_view::npos;
-}
-
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
-         (c >= 'A' && c <= 'F');
-}
-
-bool IsValidResource(std::string_view path) {
-  if (!path.starts_with('/')) return false;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (!IsPathCharacter(path[i])) return false;
-    if (path[i] == '%' && (i + 2 >= path.size() || !IsHexDigit(path[i + 1]) ||
-                           !IsHexDigit(path[i + 2]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // The first line of `text`, without its line end.
 std::string FirstLine(std::string_view text) {
@@ -74,7 +43,7 @@ std::string FirstLine(std::string_view text) {
 
 [[noreturn]] void RaiseMissingIppHelper(const std::string& location,
                                         const std::string& helper, int err) {
-  RaiseMissingHelper(location, "IPP helper", helper, err, kLibcupsPackage);
+  RaiseMissingHelper(location, kIppHelperKind, helper, err, kLibcupsPackage);
 }
 
 // The signal that ends tev while the helper runs, 0 before any.
@@ -148,21 +117,18 @@ struct HelperResult {
   int status = 0;  // the wait status
 };
 
-class IppDevice : public PortDevice {
+class IppDevice : public SpoolDevice {
  public:
   IppDevice(PortId port, std::string location, std::string helper)
       : port_(port),
         location_(std::move(location)),
         helper_(std::move(helper)) {}
 
-  void Write(std::string_view bytes) override { job_.append(bytes); }
-
-  void Close() override {
-    if (closed_) return;
-    closed_ = true;
-    // A run that sends nothing makes no job on the printer, but the
-    // helper still asks the printer whether it is there.
-    HelperResult result = RunHelper();
+ protected:
+  // A run that sends nothing makes no job on the printer, but the helper
+  // still asks the printer whether it is there.
+  void Send(const std::string& job) override {
+    HelperResult result = RunHelper(job);
     std::string_view answer = result.out;
     answer = answer.substr(0, answer.find('\n'));
     std::size_t tab = answer.find('\t');
@@ -224,7 +190,7 @@ class IppDevice : public PortDevice {
     RaiseMissingIppHelper(location_, helper_, err);
   }
 
-  HelperResult RunHelper() {
+  HelperResult RunHelper(const std::string& job) {
     const HostPortTimeouts& t = PortTimeouts();
     ChildSpec setup;
     setup.argv = {helper_, std::to_string(t.connect_ms),
@@ -236,7 +202,7 @@ class IppDevice : public PortDevice {
     if (const char* value = std::getenv("HOME")) {
       setup.env.push_back(std::string("HOME=") + value);
     }
-    setup.input = job_;
+    setup.input = job;
     setup.err_limit = kHelperErrorBytes;
     EndingSignals signals;
     ChildProcess helper;
@@ -266,40 +232,9 @@ class IppDevice : public PortDevice {
   PortId port_;
   std::string location_;
   std::string helper_;
-  std::string job_;
-  bool closed_ = false;
 };
 
 }  // namespace
-
-std::optional<IppLocation> ParseIppLocation(std::string_view location) {
-  IppLocation result;
-  if (location.starts_with("ipp://")) {
-    location.remove_prefix(6);
-  } else if (location.starts_with("ipps://")) {
-    location.remove_prefix(7);
-    result.secure = true;
-  } else {
-    return std::nullopt;
-  }
-  // The path starts at the first slash: a bracketed IPv6 address holds
-  // none.
-  std::size_t slash = location.find('/');
-  if (slash == std::string_view::npos) return std::nullopt;
-  std::optional<SocketLocation> host =
-      ParseHostAndPort(location.substr(0, slash), kDefaultIppPort);
-  if (!host) return std::nullopt;
-  std::string_view resource = location.substr(slash);
-  if (!IsValidResource(resource)) return std::nullopt;
-  result.host = std::move(host->host);
-  result.port = std::move(host->port);
-  result.resource = std::string(resource);
-  return result;
-}
-
-bool IsIppLocation(std::string_view location) {
-  return location.starts_with("ipp://") || location.starts_with("ipps://");
-}
 
 std::optional<int> IppOutcomeCode(std::string_view outcome, PortId port) {
   if (outcome == kIppCompleted) return 0;
@@ -313,45 +248,17 @@ std::optional<int> IppOutcomeCode(std::string_view outcome, PortId port) {
   return std::nullopt;
 }
 
-std::string IppHelperPath() {
-  if (HelperOverride()) return *HelperOverride();
-  std::array<char, 4096> self{};
-  ssize_t size = readlink("/proc/self/exe", self.data(), self.size() - 1);
-  // Never a path relative to the working directory, which another user
-  // may own.
-  if (size <= 0 || self[0] != '/') return {};
-  std::string path(self.data(), static_cast<std::size_t>(size));
-  path.erase(path.rfind('/') + 1);
-  return path + TEV_IPP_HELPER;
-}
-
-ScopedIppHelper::ScopedIppHelper(std::string path)
-    : previous_(HelperOverride()) {
-  HelperOverride() = std::move(path);
-}
-
-ScopedIppHelper::~ScopedIppHelper() { HelperOverride() = previous_; }
-
-std::unique_ptr<PortDevice> OpenIppPort(PortId port,
-                                        const std::string& location) {
-  if (!ParseIppLocation(location)) {
+std::unique_ptr<PortDevice> OpenIppPort(PortId port, const PortTarget& target) {
+  const std::string& location = target.location;
+  if (!target.parsed.uri || !ParseIppLocation(*target.parsed.uri)) {
     RaiseHostFailure(
         kErrorDeviceUnavailable,
         HostFailureNote(location, "not an IPP printer address",
                         "write it as ipp://HOST[:PORT]/PATH; most printers "
                         "take ipp://HOST/ipp/print"));
   }
-  std::string helper = IppHelperPath();
-  if (helper.empty()) {
-    RaiseHostFailure(
-        kErrorDeviceUnavailable,
-        HostFailureNote(location,
-                        "cannot find the IPP helper: /proc/self/exe "
-                        "does not name tev's own program"));
-  }
-  if (access(helper.c_str(), X_OK) != 0) {
-    RaiseMissingIppHelper(location, helper, errno);
-  }
+  std::string helper =
+      FindHelper(location, "tev-ipp", kIppHelperKind, kLibcupsPackage);
   return std::make_unique<IppDevice>(port, location, std::move(helper));
 }
 

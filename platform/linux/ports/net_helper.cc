@@ -6,26 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <utility>
 
 #include "platform/clock.h"
-#include "platform/linux/ports/helper_channel.h"
-
-#ifndef TEV_NET_HELPER
-#define TEV_NET_HELPER "../libexec/tev/tev-net"
-#endif
+#include "platform/linux/ports/helper_protocol.h"
 
 namespace tev {
-
-std::string NetHelperPath() {
-  std::array<char, 4096> self{};
-  ssize_t size = readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (size <= 0 || self[0] != '/') return {};
-  std::string path(self.data(), static_cast<std::size_t>(size));
-  path.erase(path.rfind('/') + 1);
-  return path + TEV_NET_HELPER;
-}
 
 std::optional<NetHelper> NetHelper::Start(const std::string& helper,
                                           int connect_ms, int snmp_ms,

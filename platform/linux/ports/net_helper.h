@@ -14,11 +14,6 @@
 
 namespace tev {
 
-// tev-net in the libexec directory that belongs to the running program's
-// own directory (through /proc/self/exe, never PATH); empty when the
-// program's own path is not known.
-std::string NetHelperPath();
-
 // The running helper: killed and reaped when the object goes, so that no
 // error leaves it running.
 class NetHelper {

@@ -40,8 +40,10 @@ std::string DefaultPortPath(PortId port) {
 
 PortTarget FindPortTarget(PortId port) {
   const char* value = std::getenv(std::string(PortVariable(port)).c_str());
-  if (value != nullptr && *value != '\0') return {value, true};
-  return {DefaultPortPath(port), false};
+  if (value != nullptr && *value != '\0') {
+    return {value, true, ParsePortLocation(value)};
+  }
+  return {DefaultPortPath(port), false, {}};
 }
 
 int RefusedWriteCode(PortId port) {
@@ -53,10 +55,6 @@ int RefusedWriteCode(PortId port) {
     default:
       return kErrorDeviceIo;
   }
-}
-
-bool IsSocketLocation(std::string_view location) {
-  return location.starts_with("socket://");
 }
 
 }  // namespace tev

@@ -7,16 +7,19 @@
 #include <string_view>
 
 #include "platform/linux/host_layer.h"
+#include "platform/ports/port_location.h"
 #include "platform/ports/ports.h"
 
 namespace tev {
 
-// Where a port goes: a path, or a network printer as socket://HOST[:PORT].
+// Where a port goes: a path, or a network printer's URI.
 struct PortTarget {
   std::string location;
   // True when the port's variable set it; such a path that does not exist
   // is created as a regular file, a default device path is not.
   bool from_environment = false;
+  // `location` parsed once, into its kind.
+  PortLocation parsed;
 };
 
 // The variable that replaces a port's default: TEV_LPT1 for "LPT1" and
@@ -34,9 +37,6 @@ PortTarget FindPortTarget(PortId port);
 // What a write refused without a printer status raises: 57 on the printer
 // device "LPT1" and on the serial ports, 68 on LPT1: to LPT3:.
 int RefusedWriteCode(PortId port);
-
-// True when `location` names a network printer (socket://...).
-bool IsSocketLocation(std::string_view location);
 
 }  // namespace tev
 

@@ -5,43 +5,20 @@
 #define TEV_PLATFORM_LINUX_PORTS_SOCKET_PORT_H_
 
 #include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
 
 #include "platform/linux/host_layer.h"
+#include "platform/linux/ports/port_table.h"
 #include "platform/ports/ports.h"
 
 namespace tev {
 
-inline constexpr std::string_view kDefaultPrinterPort = "9100";
-
-inline constexpr std::string_view kDefaultCommunity = "public";
-
-struct SocketLocation {
-  std::string host;  // a name, an IPv4 address, or an IPv6 address
-  std::string port;  // decimal, 1 to 65535
-  std::string community = std::string(kDefaultCommunity);
-  bool snmp = true;  // false: no SNMP request at all
-};
-
-// Splits HOST[:PORT] (an IPv6 address in brackets), `default_port` when
-// none is given; nothing when the text is not of that form.
-std::optional<SocketLocation> ParseHostAndPort(std::string_view text,
-                                               std::string_view default_port);
-
-// Splits socket://HOST[:PORT][/][?OPTION[&OPTION]] (an IPv6 address in
-// brackets), the options community=NAME and snmp=off; nothing when the
-// text is not of that form.
-std::optional<SocketLocation> ParseSocketLocation(std::string_view location);
-
-// Connects to the printer at `location` through the network helper, which
+// Connects to the printer at the target through the network helper, which
 // reads the printer's state at the same time. A printer that reports no
 // paper raises 27, a fault 25, off line 24, before a byte is sent.
 // Refused, unresolvable or unreachable raise 68; no answer within the
 // connect timeout raises 24.
 std::unique_ptr<PortDevice> OpenSocketPort(PortId port,
-                                           const std::string& location);
+                                           const PortTarget& target);
 
 }  // namespace tev
 

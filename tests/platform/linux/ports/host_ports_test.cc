@@ -396,6 +396,39 @@ TEST(HostPorts, MissingDevicePathIs68AndIsNotCreated) {
                             "plugged in and its driver loaded?");
 }
 
+// A device node whose major number no driver has taken, and a value that
+// lost the slashes of its scheme: each note says what is likely wrong.
+TEST(HostPorts, OpeningFailuresThatHaveALikelyCauseNameIt) {
+  TempDir dir;
+  const std::string node = dir.File("lp9");
+  const bool made = geteuid() == 0 &&
+                    mknod(node.c_str(), S_IFCHR | 0600, makedev(240, 77)) == 0;
+  if (made) {
+    ScopedEnv env("TEV_LPT1", node);
+    EXPECT_EQ(HostOpenCode(PortId::kPrinterDevice), kErrorDeviceUnavailable);
+    EXPECT_EQ(HostNote(), "tev: " + node +
+                              ": No such device or address; no driver "
+                              "stands behind this device node (is the "
+                              "printer plugged in and its driver loaded?)");
+  }
+  const struct {
+    std::string value;
+    std::string note;
+  } mistyped[] = {
+      {"ipp:/printer/ipp/print",
+       "tev: ipp:/printer/ipp/print: No such file or directory; write it as "
+       "ipp://HOST[:PORT]/PATH"},
+      {"socket:/printer",
+       "tev: socket:/printer: No such file or directory; write it as "
+       "socket://HOST or socket://HOST:PORT"},
+  };
+  for (const auto& c : mistyped) {
+    ScopedEnv env("TEV_LPT1", c.value);
+    EXPECT_EQ(HostOpenCode(PortId::kPrinterDevice), kErrorDeviceUnavailable);
+    EXPECT_EQ(HostNote(), c.note);
+  }
+}
+
 // /dev/shm is a folder of files on a file system of its own: a new file
 // there is made as anywhere else.
 TEST(HostPorts, NewFileUnderDevShmIsMade) {

@@ -12,7 +12,9 @@
 
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/linux/ports/helper_path.h"
 #include "platform/linux/ports/host_ports.h"
+#include "platform/ports/port_location.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/port_cases.h"
 #include "tests/support/port_testing.h"
@@ -58,7 +60,7 @@ TEST(IppLocation, ParsesSchemeHostPortAndPath) {
       {"ipp://printer/ipp/%zz", false},
       {"ipp://printer/ipp/\x1b[2J", false},
       {"ipp://printer/caf\xc3\xa9", false},
-      {"IPP://printer/ipp/print", false},
+      {"IPP://printer/ipp/print", true, false, "printer", "631", "/ipp/print"},
       {"http://printer/ipp/print", false},
   };
   for (const auto& c : cases) {
@@ -83,7 +85,7 @@ TEST(IppPort, MalformedAddressIs68AtTheOpening) {
 }
 
 TEST(IppPort, TheHelperLivesInLibexecBesideTheProgramsDirectory) {
-  EXPECT_EQ(IppHelperPath(),
+  EXPECT_EQ(HelperPath("tev-ipp"),
             std::string(TEV_BIN_DIR) + "/../libexec/tev/tev-ipp");
 }
 
@@ -159,7 +161,7 @@ TEST(IppPort, AHungHelperIsKilledAtItsBoundAnd24) {
   testing::WriteFileBytes(
       helper, "#!/bin/sh\necho $$ > " + pid_file + "\nexec sleep 600\n");
   chmod(helper.c_str(), 0755);
-  ScopedIppHelper fake(helper);
+  ScopedHelper fake("tev-ipp", helper);
   ScopedEnv env("TEV_LPT1", "ipp://127.0.0.1/ipp/print");
   const long long started = MonotonicMs();
   EXPECT_EQ(SendJob(PortId::kPrinterDevice,
@@ -187,7 +189,7 @@ TEST(IppPort, HelperGetsTheBytesAndTheAddressAsArguments) {
                   dir.File("env") +
                   "\nprintf 'completed\\tjob 1 completed\\n'\n");
   chmod(helper.c_str(), 0755);
-  ScopedIppHelper fake(helper);
+  ScopedHelper fake("tev-ipp", helper);
   ScopedEnv env("TEV_LPT3", "ipp://[::1]:8631/ipp/print");
   ScopedEnv cups_server("CUPS_SERVER", "elsewhere.example");
   EXPECT_EQ(SendJob(PortId::kLpt3, "\x1b(s2Q\b\r\n\r\n"), 0) << HostNote();
@@ -221,7 +223,7 @@ TEST(IppPort, HelperAnswersBecomeTheChannelsCodes) {
   }
   TempDir dir;
   const std::string helper = dir.File("tev-ipp");
-  ScopedIppHelper fake(helper);
+  ScopedHelper fake("tev-ipp", helper);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
     testing::WriteFileBytes(

@@ -11,6 +11,7 @@
 #include "platform/error.h"
 #include "platform/linux/ports/host_ports.h"
 #include "platform/linux/ports/port_table.h"
+#include "platform/ports/port_location.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/port_cases.h"
 #include "tests/support/port_testing.h"

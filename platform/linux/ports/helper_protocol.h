@@ -1,7 +1,8 @@
-// Messages between tev and its network helper: one datagram of text per
+// What tev and its helpers say to each other: the IPP helper's outcome
+// line, and the network helper's messages, one datagram of text per
 // message over a local socket pair, which may carry a descriptor along.
-#ifndef TEV_PLATFORM_LINUX_PORTS_HELPER_CHANNEL_H_
-#define TEV_PLATFORM_LINUX_PORTS_HELPER_CHANNEL_H_
+#ifndef TEV_PLATFORM_LINUX_PORTS_HELPER_PROTOCOL_H_
+#define TEV_PLATFORM_LINUX_PORTS_HELPER_PROTOCOL_H_
 
 #include <optional>
 #include <string>
@@ -11,7 +12,17 @@
 
 namespace tev {
 
-// The helper's words: the first field of each message, before a tab.
+// How tev and tev-ipp agree on the outcome of a job: the helper writes one
+// of these words, a tab and the note as one line on its standard output.
+inline constexpr std::string_view kIppCompleted = "completed";
+inline constexpr std::string_view kIppOutOfPaper = "paper";
+inline constexpr std::string_view kIppStopped = "stopped";
+inline constexpr std::string_view kIppFault = "fault";
+inline constexpr std::string_view kIppRefused = "refused";
+inline constexpr std::string_view kIppUnavailable = "unavailable";
+inline constexpr std::string_view kIppTimeout = "timeout";
+
+// The network helper's words: the first field of each message, before a tab.
 inline constexpr std::string_view kNetConnected = "connected";  // + socket
 inline constexpr std::string_view kNetUnavailable = "unavailable";
 inline constexpr std::string_view kNetTimeout = "timeout";
@@ -42,4 +53,4 @@ std::optional<HelperMessage> ReceiveHelperMessage(int channel, int timeout_ms,
 
 }  // namespace tev
 
-#endif  // TEV_PLATFORM_LINUX_PORTS_HELPER_CHANNEL_H_
+#endif  // TEV_PLATFORM_LINUX_PORTS_HELPER_PROTOCOL_H_

@@ -1,5 +1,5 @@
 // Messages over a SOCK_SEQPACKET pair, descriptors as SCM_RIGHTS.
-#include "platform/linux/ports/helper_channel.h"
+#include "platform/linux/ports/helper_protocol.h"
 
 #include <errno.h>
 #include <poll.h>

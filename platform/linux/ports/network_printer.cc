@@ -1,0 +1,178 @@
+// Connecting to a network printer through tev-net, and its state.
+#include "platform/linux/ports/network_printer.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "platform/error.h"
+#include "platform/linux/ports/helper_path.h"
+#include "platform/linux/ports/helper_protocol.h"
+#include "platform/linux/ports/host_ports.h"
+
+namespace tev {
+namespace {
+
+constexpr std::string_view kSnmpPackage = "libsnmp40";
+constexpr std::string_view kNetHelperKind = "network helper";
+// The helper waits a second for the agent; this leaves it room to say so.
+constexpr int kStateAnswerMs = 3000;
+
+[[noreturn]] void RaiseStop(const PrinterJudgement& judgement,
+                            const SnmpPrinterState& state,
+                            const std::string& where) {
+  RaiseHostFailure(
+      judgement.code,
+      HostFailureNote(where, PrinterStopNote(judgement, state.description)));
+}
+
+NetHelper StartNetHelper(const std::string& where,
+                         const NetworkTarget& target) {
+  std::string helper_path =
+      FindHelper(where, "tev-net", kNetHelperKind, kSnmpPackage);
+  const HostPortTimeouts& t = PortTimeouts();
+  int err = 0;
+  std::optional<NetHelper> helper = NetHelper::Start(
+      helper_path, t.connect_ms, target.snmp ? t.snmp_ms : 0,
+      target.snmp ? target.community : "", target.host, target.port, err);
+  if (!helper) {
+    RaiseMissingHelper(where, kNetHelperKind, helper_path, err, kSnmpPackage);
+  }
+  return std::move(*helper);
+}
+
+// The helper's two first answers, in either order: the connection or why
+// there is none, and the printer's state or word that there is none.
+struct FirstAnswers {
+  std::optional<HelperMessage> connection;
+  std::optional<SnmpPrinterState> state;
+};
+
+FirstAnswers AwaitFirstAnswers(NetHelper& helper, const std::string& where,
+                               int limit_ms) {
+  const long long deadline = MonotonicMs() + limit_ms;
+  FirstAnswers answers;
+  bool state_known = false;
+  while (!answers.connection || !state_known) {
+    bool timed_out = false;
+    std::optional<HelperMessage> message = ReceiveHelperMessage(
+        helper.channel(),
+        static_cast<int>(std::max(0LL, deadline - MonotonicMs())), &timed_out);
+    if (!message && timed_out) {
+      RaiseHostFailure(kErrorDeviceTimeout,
+                       HostFailureNote(where,
+                                       "the network helper gave no answer "
+                                       "within " +
+                                           DurationText(limit_ms)));
+    }
+    if (!message) {
+      RaiseHostFailure(kErrorDeviceUnavailable,
+                       HostFailureNote(where, helper.EndText()));
+    }
+    std::string_view text = message->text;
+    std::string_view word = text.substr(0, text.find('\t'));
+    if (word == kNetState && text.size() > word.size()) {
+      answers.state = DecodePrinterState(text.substr(word.size() + 1));
+      state_known = true;
+    } else if (word == kNetNoState) {
+      state_known = true;
+    } else if (word == kNetConnected || word == kNetUnavailable ||
+               word == kNetTimeout) {
+      answers.connection = std::move(message);
+    }
+  }
+  return answers;
+}
+
+// The connection the helper handed over, or the failure it reported.
+UniqueFd TakeConnection(HelperMessage& connection, const std::string& where) {
+  std::string_view text = connection.text;
+  std::string_view word = text.substr(0, text.find('\t'));
+  std::string_view reason =
+      word.size() < text.size() ? text.substr(word.size() + 1) : "";
+  if (word == kNetTimeout) {
+    RaiseHostFailure(kErrorDeviceTimeout, HostFailureNote(where, reason));
+  }
+  if (word != kNetConnected || !connection.fd) {
+    RaiseHostFailure(kErrorDeviceUnavailable, HostFailureNote(where, reason));
+  }
+  UniqueFd fd = std::move(connection.fd);
+  int flags = fcntl(fd.get(), F_GETFL);
+  fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK);
+  // Each line leaves as it is written, not when a later one fills a
+  // segment.
+  int on = 1;
+  setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return fd;
+}
+
+}  // namespace
+
+void PrinterWarnings::Show(const PrinterJudgement& judgement,
+                           std::string_view description) {
+  for (const std::string& warning : judgement.warnings) {
+    if (!shown_.insert(warning).second) continue;
+    Say(PrinterWarningNote(warning, description));
+  }
+}
+
+void PrinterWarnings::Say(std::string_view text) const {
+  std::string note = HostFailureNote(where_, text) + "\n";
+  std::fwrite(note.data(), 1, note.size(), stderr);
+  std::fflush(stderr);
+}
+
+NetworkConnection ConnectNetworkPrinter(const std::string& where,
+                                        const NetworkTarget& target) {
+  NetHelper helper = StartNetHelper(where, target);
+  const HostPortTimeouts& t = PortTimeouts();
+  const int snmp_ms = target.snmp ? t.snmp_ms : 0;
+  FirstAnswers answers =
+      AwaitFirstAnswers(helper, where, std::max(t.connect_ms, snmp_ms) + 2000);
+  PrinterWarnings warnings(where);
+  if (answers.state) {
+    PrinterJudgement judgement = JudgePrinterState(*answers.state);
+    if (judgement.code != 0) RaiseStop(judgement, *answers.state, where);
+    warnings.Show(judgement, answers.state->description);
+  }
+  UniqueFd fd = TakeConnection(*answers.connection, where);
+  return {std::move(helper), std::move(fd), std::move(answers.state),
+          std::move(warnings)};
+}
+
+void FollowPrinter(NetworkConnection& connection, const std::string& where) {
+  if (!connection.state) return;
+  const HostPortTimeouts& t = PortTimeouts();
+  const long long deadline = MonotonicMs() + t.printer_follow_ms;
+  const int channel = connection.helper.channel();
+  for (;;) {
+    if (!SendHelperMessage(channel, kNetAskState)) return;
+    std::optional<HelperMessage> answer =
+        ReceiveHelperMessage(channel, kStateAnswerMs);
+    if (!answer || !answer->text.starts_with(kNetState) ||
+        answer->text.size() <= kNetState.size()) {
+      return;
+    }
+    std::optional<SnmpPrinterState> state =
+        DecodePrinterState(answer->text.substr(kNetState.size() + 1));
+    if (!state) return;
+    PrinterJudgement judgement = JudgePrinterState(*state);
+    if (judgement.code != 0) RaiseStop(judgement, *state, where);
+    connection.warnings.Show(judgement, state->description);
+    if (!PrinterBusy(*state)) return;
+    if (MonotonicMs() + t.printer_poll_ms >= deadline) {
+      connection.warnings.Say("the printer still reports printing after " +
+                              DurationText(t.printer_follow_ms) +
+                              "; its state is not followed further");
+      return;
+    }
+    SleepMs(t.printer_poll_ms);
+  }
+}
+
+}  // namespace tev

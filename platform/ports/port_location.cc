@@ -1,0 +1,233 @@
+// The one URI parser of the port values and each scheme's form.
+#include "platform/ports/port_location.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tev {
+namespace {
+
+// The network kinds by scheme, and how each is written.
+struct SchemeRow {
+  std::string_view scheme;
+  PortKind kind;
+};
+
+constexpr std::array<SchemeRow, 3> kSchemes = {{
+    {"socket", PortKind::kSocket},
+    {"ipp", PortKind::kIpp},
+    {"ipps", PortKind::kIpp},
+}};
+
+struct FormRow {
+  PortKind kind;
+  std::string_view form;
+};
+
+constexpr std::array<FormRow, 2> kForms = {{
+    {PortKind::kSocket, "socket://HOST or socket://HOST:PORT"},
+    {PortKind::kIpp, "ipp://HOST[:PORT]/PATH"},
+}};
+
+std::optional<PortKind> KindOfScheme(std::string_view scheme) {
+  for (const SchemeRow& row : kSchemes) {
+    if (row.scheme == scheme) return row.kind;
+  }
+  return std::nullopt;
+}
+
+bool IsSchemeCharacter(char c, bool first) {
+  const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  if (first) return letter;
+  return letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+// The scheme before the first ':' in lower case, or empty when the text
+// does not start with one.
+std::string LeadingScheme(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == 0 || colon == std::string_view::npos) return {};
+  for (std::size_t i = 0; i < colon; ++i) {
+    if (!IsSchemeCharacter(text[i], i == 0)) return {};
+  }
+  std::string scheme(text.substr(0, colon));
+  for (char& c : scheme) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return scheme;
+}
+
+bool IsPathCharacter(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+      (c >= '0' && c <= '9')) {
+    return true;
+  }
+  return std::string_view("-._~/!$&'()*+,;=:@%").find(c) !=
+         std::string_view::npos;
+}
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
+         (c >= 'A' && c <= 'F');
+}
+
+bool IsValidResource(std::string_view path) {
+  if (!path.starts_with('/')) return false;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (!IsPathCharacter(path[i])) return false;
+    if (path[i] == '%' && (i + 2 >= path.size() || !IsHexDigit(path[i + 1]) ||
+                           !IsHexDigit(path[i + 2]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The option text after '?': community=NAME and snmp=off, joined by '&'.
+bool ParseSocketOptions(std::string_view options, SocketLocation& result) {
+  while (true) {
+    std::string_view option = options.substr(0, options.find('&'));
+    if (option.starts_with("community=")) {
+      std::string_view name = option.substr(10);
+      if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
+            return c > 0x20 && c < 0x7f && c != '#';
+          })) {
+        return false;
+      }
+      result.community = std::string(name);
+    } else if (option == "snmp=off") {
+      result.snmp = false;
+    } else {
+      return false;
+    }
+    if (option.size() == options.size()) return true;
+    options.remove_prefix(option.size() + 1);
+  }
+}
+
+}  // namespace
+
+std::optional<PortUri> SplitPortUri(std::string_view text) {
+  PortUri uri;
+  uri.scheme = LeadingScheme(text);
+  if (uri.scheme.empty()) return std::nullopt;
+  text.remove_prefix(uri.scheme.size() + 1);
+  if (!text.starts_with("//")) return std::nullopt;
+  text.remove_prefix(2);
+  const std::size_t question = text.find('?');
+  if (question != std::string_view::npos) {
+    uri.query = std::string(text.substr(question + 1));
+    text = text.substr(0, question);
+  }
+  const std::size_t slash = text.find('/');
+  uri.authority = std::string(text.substr(0, slash));
+  if (slash != std::string_view::npos) uri.resource = text.substr(slash);
+  return uri;
+}
+
+PortLocation ParsePortLocation(std::string_view value) {
+  std::optional<PortUri> uri = SplitPortUri(value);
+  if (!uri) return {};
+  std::optional<PortKind> kind = KindOfScheme(uri->scheme);
+  if (!kind) return {};
+  return {*kind, std::move(uri)};
+}
+
+std::string_view PortKindForm(PortKind kind) {
+  for (const FormRow& row : kForms) {
+    if (row.kind == kind) return row.form;
+  }
+  return {};
+}
+
+std::optional<PortKind> MistypedScheme(std::string_view value) {
+  const std::string scheme = LeadingScheme(value);
+  if (scheme.empty()) return std::nullopt;
+  if (value.substr(scheme.size() + 1).starts_with("//")) return std::nullopt;
+  return KindOfScheme(scheme);
+}
+
+std::optional<HostAndPort> ParseHostAndPort(std::string_view rest,
+                                            std::string_view default_port) {
+  HostAndPort result;
+  std::string_view port;
+  if (rest.starts_with('[')) {
+    std::size_t close = rest.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    result.host = rest.substr(1, close - 1);
+    rest.remove_prefix(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != ':') return std::nullopt;
+      port = rest.substr(1);
+      if (port.empty()) return std::nullopt;
+    }
+  } else {
+    std::size_t colon = rest.find(':');
+    result.host = rest.substr(0, colon);
+    if (colon != std::string_view::npos) {
+      port = rest.substr(colon + 1);
+      if (port.empty()) return std::nullopt;
+    }
+  }
+  if (result.host.empty()) return std::nullopt;
+  if (result.host.find_first_of("/?#@[] ") != std::string::npos) {
+    return std::nullopt;
+  }
+  if (port.empty()) port = default_port;
+  if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      })) {
+    return std::nullopt;
+  }
+  int number = std::stoi(std::string(port));
+  if (number < 1 || number > 65535) return std::nullopt;
+  result.port = std::to_string(number);
+  return result;
+}
+
+std::optional<SocketLocation> ParseSocketLocation(const PortUri& uri) {
+  if (uri.scheme != "socket") return std::nullopt;
+  if (!uri.resource.empty() && uri.resource != "/") return std::nullopt;
+  if (uri.query && uri.query->empty()) return std::nullopt;
+  std::optional<HostAndPort> where =
+      ParseHostAndPort(uri.authority, kDefaultPrinterPort);
+  if (!where) return std::nullopt;
+  SocketLocation result;
+  result.host = std::move(where->host);
+  result.port = std::move(where->port);
+  if (uri.query && !ParseSocketOptions(*uri.query, result)) {
+    return std::nullopt;
+  }
+  return result;
+}
+
+std::optional<SocketLocation> ParseSocketLocation(std::string_view location) {
+  std::optional<PortUri> uri = SplitPortUri(location);
+  if (!uri) return std::nullopt;
+  return ParseSocketLocation(*uri);
+}
+
+std::optional<IppLocation> ParseIppLocation(const PortUri& uri) {
+  IppLocation result;
+  if (uri.scheme == "ipps") {
+    result.secure = true;
+  } else if (uri.scheme != "ipp") {
+    return std::nullopt;
+  }
+  if (uri.query || !IsValidResource(uri.resource)) return std::nullopt;
+  std::optional<HostAndPort> where =
+      ParseHostAndPort(uri.authority, kDefaultIppPort);
+  if (!where) return std::nullopt;
+  result.host = std::move(where->host);
+  result.port = std::move(where->port);
+  result.resource = uri.resource;
+  return result;
+}
+
+std::optional<IppLocation> ParseIppLocation(std::string_view location) {
+  std::optional<PortUri> uri = SplitPortUri(location);
+  if (!uri) return std::nullopt;
+  return ParseIppLocation(*uri);
+}
+
+}  // namespace tev

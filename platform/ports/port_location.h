@@ -1,0 +1,95 @@
+// Port values parsed into their kinds: a host path, or a network printer's
+// URI (socket://, ipp://, ipps://). One parser splits every URI; each
+// scheme's own form is read from its parts here too, so that tev and its
+// helpers read an address alike.
+#ifndef TEV_PLATFORM_PORTS_PORT_LOCATION_H_
+#define TEV_PLATFORM_PORTS_PORT_LOCATION_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tev {
+
+// What stands behind a port value.
+enum class PortKind {
+  kPath,    // a device, a FIFO or a file on the host
+  kSocket,  // raw bytes over TCP (AppSocket)
+  kIpp,     // one Print-Job to an IPP printer, plain or over TLS
+};
+
+// A URI split into its parts. The scheme is in lower case, as it is
+// compared (SOCKET:// is socket://); the rest is as written.
+struct PortUri {
+  std::string scheme;
+  std::string authority;             // between "//" and the first '/' or '?'
+  std::string resource;              // from that '/' up to '?'; may be empty
+  std::optional<std::string> query;  // after the first '?'
+};
+
+// Splits SCHEME://AUTHORITY[RESOURCE][?QUERY]; nothing when `text` does not
+// start with a scheme and "://".
+std::optional<PortUri> SplitPortUri(std::string_view text);
+
+// A port value and its kind, with the URI's parts for a network kind.
+struct PortLocation {
+  PortKind kind = PortKind::kPath;
+  std::optional<PortUri> uri;
+};
+
+// The kind of a port value: a URI whose scheme names a network kind, else
+// a host path (an unknown scheme is a path as well).
+PortLocation ParsePortLocation(std::string_view value);
+
+// How a network kind's address is written, for a note that refuses one
+// ("socket://HOST or socket://HOST:PORT"); empty for a path.
+std::string_view PortKindForm(PortKind kind);
+
+// A value that starts with a network kind's scheme and a colon but not
+// "://" (ipp:/printer): the kind it was likely meant to be.
+std::optional<PortKind> MistypedScheme(std::string_view value);
+
+inline constexpr std::string_view kDefaultPrinterPort = "9100";
+inline constexpr std::string_view kDefaultIppPort = "631";
+inline constexpr std::string_view kDefaultCommunity = "public";
+
+struct HostAndPort {
+  std::string host;  // a name, an IPv4 address, or an IPv6 address
+  std::string port;  // decimal, 1 to 65535
+};
+
+// Splits HOST[:PORT] (an IPv6 address in brackets), `default_port` when
+// none is given; nothing when the text is not of that form.
+std::optional<HostAndPort> ParseHostAndPort(std::string_view text,
+                                            std::string_view default_port);
+
+struct SocketLocation {
+  std::string host;  // a name, an IPv4 address, or an IPv6 address
+  std::string port;  // decimal, 1 to 65535
+  std::string community = std::string(kDefaultCommunity);
+  bool snmp = true;  // false: no SNMP request at all
+};
+
+// Reads socket://HOST[:PORT][/][?OPTION[&OPTION]] (an IPv6 address in
+// brackets), the options community=NAME and snmp=off; nothing when the
+// text is not of that form.
+std::optional<SocketLocation> ParseSocketLocation(const PortUri& uri);
+std::optional<SocketLocation> ParseSocketLocation(std::string_view location);
+
+struct IppLocation {
+  bool secure = false;   // ipps://: TLS from the start
+  std::string host;      // a name, an IPv4 address, or an IPv6 address
+  std::string port;      // decimal, 1 to 65535
+  std::string resource;  // the path on the printer, from its first '/'
+};
+
+// Reads ipp://HOST[:PORT]/PATH or ipps://... (an IPv6 address in
+// brackets). PATH takes only the characters a URI path may hold unescaped,
+// and %XX escapes; no query or fragment. Nothing when the text is not of
+// that form.
+std::optional<IppLocation> ParseIppLocation(const PortUri& uri);
+std::optional<IppLocation> ParseIppLocation(std::string_view location);
+
+}  // namespace tev
+
+#endif  // TEV_PLATFORM_PORTS_PORT_LOCATION_H_
