@@ -5,6 +5,7 @@
 //   start_probe [ARG...]    prints what it found, then what ran at exit
 #include <fcntl.h>
 #include <setjmp.h>
+#include <signal.h>
 #include <sys/auxv.h>
 #include <unistd.h>
 
@@ -128,6 +129,9 @@ int main(int argc, char** argv) {
   Report("page size",
          getauxval(AT_PAGESZ) != 0 &&
              static_cast<long>(getauxval(AT_PAGESZ)) == sysconf(_SC_PAGESIZE));
+  // The library works the size out from what the kernel passes and from the
+  // processor's state size, which its start-up asks the processor for.
+  Report("signal stack size", sysconf(_SC_SIGSTKSZ) >= MINSIGSTKSZ);
 #if defined(__x86_64__)
   // The guards come from the kernel's random bytes: the stack's is the
   // first eight with the low byte zero, the pointers' the next eight.

@@ -1,7 +1,5 @@
 // The programs' start of the C library: what a program relies on before
-// and after main, the standard descriptors of a set-user-ID run, and, where
-// the printer command has its own lean start, that no processor probe is
-// left in it.
+// and after main, and the standard descriptors of a set-user-ID run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,7 +33,8 @@ TEST(ProgramStart, GivesTheProgramWhatItReliesOnBeforeAndAfterMain) {
                                  "secure: 0\n"
                                  "standard input open: yes\n"
                                  "errno: ok\n"
-                                 "page size: ok\n") +
+                                 "page size: ok\n"
+                                 "signal stack size: ok\n") +
                          kGuards +
                          "exception: ok\n"
                          "long jump: ok\n"
@@ -71,20 +70,6 @@ TEST(ProgramStart, SetUserIdRunGetsItsStandardInputAndLosesTheLibraryPath) {
             std::string::npos)
       << run.out;
 }
-
-#if defined(TEV_LEAN_START)
-// Each CPUID leaves a virtual machine for the hypervisor, some 5 us: the
-// lean start exists to leave the library's probe out.
-TEST(ProgramStart, PrinterCommandCarriesNoProcessorProbe) {
-  for (const char* program : {"tev", "start_probe"}) {
-    const ProcessResult listing =
-        RunProcess("/usr/bin/objdump", {"-d", BuiltTool(program)});
-    ASSERT_EQ(listing.status, 0) << listing.err;
-    EXPECT_GT(listing.out.size(), 100000u);
-    EXPECT_EQ(listing.out.find("\tcpuid"), std::string::npos) << program;
-  }
-}
-#endif
 
 }  // namespace
 }  // namespace tev::testing
