@@ -4,6 +4,9 @@
 //
 //   tev-ipp CONNECT_MS ANSWER_MS JOB_MS URI  < the job's bytes
 //
+// or, in its other forms (ipp_port.h), prints through a queue of the local
+// CUPS server, or lists that server's queues.
+//
 // The answer is one line on standard output: an outcome word of
 // ipp_port.h, a tab, and the note for tev's standard error.
 // Wrong arguments give no answer and status 2. A warning about a job that
@@ -231,6 +234,61 @@ class Printer {
       return {kIppRefused, "the printer took the job but gave no job id"};
     }
     return Follow(job_id_);
+  }
+
+  // Writes a line for each queue of the CUPS server (a class has no
+  // device and is left out), and gives the outcome of the asking.
+  Outcome ListQueues() {
+    if (std::optional<Outcome> failed = Connect()) return *failed;
+    static const char* const kWanted[] = {"printer-name", "device-uri",
+                                          "printer-type"};
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME,
+                 "requesting-user-name", nullptr, cupsUser());
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD,
+                  "requested-attributes", 3, nullptr, kWanted);
+    ipp_t* answer = Request(request);
+    if (answer == nullptr) return RequestFailure();
+    // A server without queues says so with not-found.
+    const ipp_status_t status = ippGetStatusCode(answer);
+    if (status > IPP_STATUS_OK_EVENTS_COMPLETE &&
+        status != IPP_STATUS_ERROR_NOT_FOUND) {
+      Outcome refused = StatusFailure(answer, "CUPS-Get-Printers");
+      ippDelete(answer);
+      return refused;
+    }
+    int queues = 0;
+    std::string name, device;
+    int type = 0;
+    auto flush = [&] {
+      const bool plain = name.find_first_of("\t\n") == std::string::npos &&
+                         device.find_first_of("\t\n") == std::string::npos;
+      if (!name.empty() && !device.empty() && plain &&
+          (type & CUPS_PRINTER_CLASS) == 0) {
+        std::printf("%s\t%s\t%s\n", std::string(kIppQueue).c_str(),
+                    name.c_str(), device.c_str());
+        ++queues;
+      }
+      name.clear();
+      device.clear();
+      type = 0;
+    };
+    for (ipp_attribute_t* attr = ippFirstAttribute(answer); attr != nullptr;
+         attr = ippNextAttribute(answer)) {
+      // Each printer's attributes form a group of their own.
+      if (ippGetName(attr) == nullptr) {
+        flush();
+        continue;
+      }
+      const std::string_view attr_name = ippGetName(attr);
+      const char* value = ippGetString(attr, 0, nullptr);
+      if (attr_name == "printer-name" && value != nullptr) name = value;
+      if (attr_name == "device-uri" && value != nullptr) device = value;
+      if (attr_name == "printer-type") type = ippGetInteger(attr, 0);
+    }
+    flush();
+    ippDelete(answer);
+    return {kIppCompleted, std::to_string(queues) + " queues"};
   }
 
   // Cancels the job made, on a connection of its own: the one in use was
@@ -697,6 +755,15 @@ std::optional<int> ParseMs(std::string_view text) {
   return value;
 }
 
+int Usage() {
+  std::fputs(
+      "usage: tev-ipp CONNECT_MS ANSWER_MS JOB_MS ipp://HOST[:PORT]/PATH\n"
+      "       tev-ipp --cups CONNECT_MS ANSWER_MS JOB_MS QUEUE\n"
+      "       tev-ipp --queues CONNECT_MS ANSWER_MS\n",
+      stderr);
+  return 2;
+}
+
 // The job from standard input, or the note on why it cannot be had.
 std::variant<std::string, Outcome> ReadJob() {
   std::string job;
@@ -720,28 +787,62 @@ std::variant<std::string, Outcome> ReadJob() {
   }
 }
 
+// `where` with the local CUPS server as libcups finds it in place of its
+// host and port: a socket's path, or a host and its port.
+void AtLocalServer(IppLocation& where) {
+  where.secure = false;
+  where.host = cupsServer();
+  where.port = std::to_string(ippPort());
+}
+
+void WriteOutcome(const Outcome& outcome) {
+  std::string line(outcome.word);
+  line += '\t';
+  line += outcome.note;
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
 int Run(int argc, char** argv) {
   TakeEndingSignals();
   std::optional<int> connect_ms, answer_ms, job_ms;
   std::optional<IppLocation> where;
-  if (argc == 5) {
+  std::string uri;
+  const std::string_view mode = argc > 1 ? argv[1] : "";
+  if (mode == kIppQueuesMode && argc == 4) {
+    connect_ms = ParseMs(argv[2]);
+    answer_ms = ParseMs(argv[3]);
+    uri = "ipp://localhost/";
+    where = ParseIppLocation(uri);
+    if (where) AtLocalServer(*where);
+    if (!connect_ms || !answer_ms || !where) return Usage();
+    signal(SIGPIPE, SIG_IGN);
+    cupsSetPasswordCB2(NoPassword, nullptr);
+    Printer server(*where, uri, {*connect_ms, *answer_ms, 1});
+    WriteOutcome(server.ListQueues());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (mode == kIppCupsMode && argc == 6) {
+    ++argv;
+    uri = CupsQueueUri(argv[4]);
+    where = ParseIppLocation(uri);
+    if (where) AtLocalServer(*where);
+  } else if (argc == 5) {
+    uri = argv[4];
+    where = ParseIppLocation(uri);
+  }
+  if (where) {
     connect_ms = ParseMs(argv[1]);
     answer_ms = ParseMs(argv[2]);
     job_ms = ParseMs(argv[3]);
-    where = ParseIppLocation(argv[4]);
   }
-  if (!connect_ms || !answer_ms || !job_ms || !where) {
-    std::fputs(
-        "usage: tev-ipp CONNECT_MS ANSWER_MS JOB_MS ipp://HOST[:PORT]/PATH\n",
-        stderr);
-    return 2;
-  }
+  if (!connect_ms || !answer_ms || !job_ms || !where) return Usage();
   signal(SIGPIPE, SIG_IGN);
   cupsSetPasswordCB2(NoPassword, nullptr);
   std::variant<std::string, Outcome> job = ReadJob();
   Outcome outcome;
   if (const std::string* bytes = std::get_if<std::string>(&job)) {
-    Printer printer(*where, argv[4], {*connect_ms, *answer_ms, *job_ms});
+    Printer printer(*where, uri, {*connect_ms, *answer_ms, *job_ms});
     outcome = printer.Print(*bytes);
     if (ending_signal != 0) {
       SetAlarmAnswer(std::string(outcome.word) + "\t" + outcome.note);
@@ -751,11 +852,7 @@ int Run(int argc, char** argv) {
   } else {
     outcome = std::get<Outcome>(job);
   }
-  std::string line(outcome.word);
-  line += '\t';
-  line += outcome.note;
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  WriteOutcome(outcome);
   const bool written = std::fflush(stdout) == 0;
   if (const int signal = ending_signal) {
     std::signal(signal, SIG_DFL);

@@ -230,4 +230,22 @@ std::optional<IppLocation> ParseIppLocation(std::string_view location) {
   return ParseIppLocation(*uri);
 }
 
+std::string CupsQueueUri(std::string_view queue) {
+  std::string uri = "ipp://localhost/printers/";
+  constexpr char kHex[] = "0123456789ABCDEF";
+  for (char c : queue) {
+    // '%' and the characters that end a path segment are escaped, as is
+    // anything a URI may not hold.
+    if (IsPathCharacter(c) && c != '%' && c != '/') {
+      uri += c;
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 15];
+    }
+  }
+  return uri;
+}
+
 }  // namespace tev

@@ -90,6 +90,10 @@ struct IppLocation {
 std::optional<IppLocation> ParseIppLocation(const PortUri& uri);
 std::optional<IppLocation> ParseIppLocation(std::string_view location);
 
+// ipp://localhost/printers/QUEUE: the address of a queue of the local CUPS
+// server, the name escaped where a URI path needs it.
+std::string CupsQueueUri(std::string_view queue);
+
 }  // namespace tev
 
 #endif  // TEV_PLATFORM_PORTS_PORT_LOCATION_H_

@@ -22,6 +22,19 @@ inline constexpr std::string_view kIppRefused = "refused";
 inline constexpr std::string_view kIppUnavailable = "unavailable";
 inline constexpr std::string_view kIppTimeout = "timeout";
 
+// The IPP helper's other two forms: the first argument names them.
+//   tev-ipp --cups CONNECT_MS ANSWER_MS JOB_MS QUEUE  < the job's bytes
+// prints through QUEUE of the local CUPS server, as libcups finds it
+// (CUPS_SERVER, the user's client.conf, else the system's own), and
+// answers as for a printer;
+//   tev-ipp --queues CONNECT_MS ANSWER_MS
+// lists that server's queues, one line each: kIppQueue, a tab, the queue's
+// name, a tab, its device URI; then one outcome line (completed, or why
+// the server did not answer).
+inline constexpr std::string_view kIppCupsMode = "--cups";
+inline constexpr std::string_view kIppQueuesMode = "--queues";
+inline constexpr std::string_view kIppQueue = "queue";
+
 // The network helper's words: the first field of each message, before a tab.
 inline constexpr std::string_view kNetConnected = "connected";  // + socket
 inline constexpr std::string_view kNetUnavailable = "unavailable";

@@ -47,6 +47,8 @@ struct HostPortTimeouts {
   // How long an IPP printer may take to end the job once it has taken it;
   // a job still going then raises the printer's fault, or 24.
   int ipp_job_ms = 60000;
+  // A wait that lasts this long says on a terminal what it waits for.
+  int wait_notice_ms = 2000;
 };
 
 // The timeouts in use; tests shorten them.

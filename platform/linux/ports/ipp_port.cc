@@ -119,10 +119,14 @@ struct HelperResult {
 
 class IppDevice : public SpoolDevice {
  public:
-  IppDevice(PortId port, std::string location, std::string helper)
+  // `queue` names a queue of the local CUPS server to print through, in
+  // place of the printer at `location`; empty for none.
+  IppDevice(PortId port, std::string location, std::string helper,
+            std::string queue = {})
       : port_(port),
         location_(std::move(location)),
-        helper_(std::move(helper)) {}
+        helper_(std::move(helper)),
+        queue_(std::move(queue)) {}
 
  protected:
   // A run that sends nothing makes no job on the printer, but the helper
@@ -195,13 +199,11 @@ class IppDevice : public SpoolDevice {
     ChildSpec setup;
     setup.argv = {helper_, std::to_string(t.connect_ms),
                   std::to_string(t.ipp_answer_ms), std::to_string(t.ipp_job_ms),
-                  location_};
-    // Only HOME passes, where libcups keeps the printers' certificates it
-    // has seen; no other variable changes how the helper reaches the
-    // printer.
-    if (const char* value = std::getenv("HOME")) {
-      setup.env.push_back(std::string("HOME=") + value);
+                  queue_.empty() ? location_ : queue_};
+    if (!queue_.empty()) {
+      setup.argv.insert(setup.argv.begin() + 1, std::string(kIppCupsMode));
     }
+    setup.env = IppHelperEnvironment(!queue_.empty());
     setup.input = job;
     setup.err_limit = kHelperErrorBytes;
     EndingSignals signals;
@@ -232,6 +234,7 @@ class IppDevice : public SpoolDevice {
   PortId port_;
   std::string location_;
   std::string helper_;
+  std::string queue_;
 };
 
 }  // namespace
@@ -248,6 +251,34 @@ std::optional<int> IppOutcomeCode(std::string_view outcome, PortId port) {
   return std::nullopt;
 }
 
+std::vector<std::string> IppHelperEnvironment(bool local_cups) {
+  // HOME passes, where libcups keeps the printers' certificates it has
+  // seen and the user's client.conf; to a helper that talks to the local
+  // CUPS server, also the variables that choose that server and how to
+  // reach it. No other variable changes how the helper reaches the
+  // printer.
+  std::vector<std::string> env;
+  for (const char* name : {"HOME", "CUPS_SERVER", "CUPS_ENCRYPTION"}) {
+    if (!local_cups && std::string_view(name) != "HOME") continue;
+    if (const char* value = std::getenv(name)) {
+      env.push_back(std::string(name) + "=" + value);
+    }
+  }
+  return env;
+}
+
+std::string FindIppHelper(std::string_view where) {
+  return FindHelper(where, "tev-ipp", kIppHelperKind, kLibcupsPackage);
+}
+
+std::unique_ptr<PortDevice> OpenCupsQueuePort(PortId port,
+                                              const std::string& queue) {
+  std::string location = CupsQueueUri(queue);
+  std::string helper = FindIppHelper(location);
+  return std::make_unique<IppDevice>(port, std::move(location),
+                                     std::move(helper), queue);
+}
+
 std::unique_ptr<PortDevice> OpenIppPort(PortId port, const PortTarget& target) {
   const std::string& location = target.location;
   if (!target.parsed.uri || !ParseIppLocation(*target.parsed.uri)) {
@@ -257,8 +288,7 @@ std::unique_ptr<PortDevice> OpenIppPort(PortId port, const PortTarget& target) {
                         "write it as ipp://HOST[:PORT]/PATH; most printers "
                         "take ipp://HOST/ipp/print"));
   }
-  std::string helper =
-      FindHelper(location, "tev-ipp", kIppHelperKind, kLibcupsPackage);
+  std::string helper = FindIppHelper(location);
   return std::make_unique<IppDevice>(port, location, std::move(helper));
 }
 

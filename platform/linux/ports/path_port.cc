@@ -23,9 +23,12 @@
 #include "platform/linux/ports/file_port.h"
 #include "platform/linux/ports/host_device.h"
 #include "platform/linux/ports/host_ports.h"
+#include "platform/linux/ports/local_queues.h"
 #include "platform/linux/ports/parallel_port.h"
 #include "platform/linux/ports/permission_advice.h"
+#include "platform/linux/ports/port_holder.h"
 #include "platform/linux/ports/serial_port.h"
+#include "platform/linux/ports/wait_notice.h"
 #include "platform/ports/port_location.h"
 #include "platform/scoped_alarm.h"
 
@@ -184,11 +187,24 @@ void RefuseKind(const std::string& where, const struct stat& info,
   }
 }
 
-[[noreturn]] void RaiseHeldPort(const std::string& where, int waited_ms) {
-  RaiseHostFailure(
-      kErrorDeviceTimeout,
-      HostFailureNote(where, "another program holds the port (waited " +
-                                 DurationText(waited_ms) + ")"));
+// "held by process 1234 (usb), CUPS's usb backend", or "held by another
+// program" when the holder is not to be seen.
+std::string HeldBy(const std::optional<PortHolder>& holder) {
+  return holder ? "held by " + HolderText(*holder) : "held by another program";
+}
+
+[[noreturn]] void RaiseHeldPort(const std::string& where, PortId port,
+                                int waited_ms,
+                                const std::optional<PortHolder>& holder) {
+  const std::string waited = " (waited " + DurationText(waited_ms) + ")";
+  if (!holder) {
+    RaiseHostFailure(
+        kErrorDeviceTimeout,
+        HostFailureNote(where, "another program holds the port" + waited));
+  }
+  RaiseHostFailure(kErrorDeviceTimeout,
+                   HostFailureNote(where, HeldBy(holder) + waited,
+                                   QueueRouteAdvice(*holder, port)));
 }
 
 // Waits a moment before the next try at a device that another program has
@@ -202,19 +218,39 @@ void PauseBeforeRetry(int& pause_ms, long long deadline) {
 
 // Opens the port's path. A device that only one program may have open at a
 // time (the printer drivers) answers EBUSY while another run has it; that is
-// waited for, at most the stall timeout.
-UniqueFd OpenPortPath(const std::string& path, int flags) {
+// waited for, at most the stall timeout. When `spooler` is given and the
+// holder is a spooler's backend, which keeps the device for as long as
+// its queue lives, there is nothing to wait for: the opening fails with
+// EBUSY at once and `spooler` names the holder.
+UniqueFd OpenPortPath(const std::string& path, PortId port, int flags,
+                      std::optional<PortHolder>* spooler) {
   const int stall_ms = PortTimeouts().stall_ms;
   // Counted from the first refusal: an opening that succeeds at once does
   // not read the clock.
   long long deadline = -1;
   int pause_ms = 1;
+  std::optional<PortHolder> holder;
+  WaitNotice notice(stall_ms);
   for (;;) {
     UniqueFd fd(open(path.c_str(), flags, 0666));
     if (fd || (errno != EBUSY && errno != EINTR)) return fd;
     if (errno == EBUSY) {
-      if (deadline < 0) deadline = MonotonicMs() + stall_ms;
-      if (MonotonicMs() >= deadline) RaiseHeldPort(path, stall_ms);
+      if (deadline < 0) {
+        deadline = MonotonicMs() + stall_ms;
+        notice.Start();
+        struct stat info;
+        if (stat(path.c_str(), &info) == 0) holder = FindOpenHolder(info);
+        if (spooler != nullptr && holder && holder->cups_backend) {
+          *spooler = holder;
+          errno = EBUSY;
+          return fd;
+        }
+      }
+      notice.Waited(MonotonicMs() - notice.started_ms(),
+                    [&] { return path + " is " + HeldBy(holder); });
+      if (MonotonicMs() >= deadline) {
+        RaiseHeldPort(path, port, stall_ms, holder);
+      }
       PauseBeforeRetry(pause_ms, deadline);
     }
   }
@@ -229,10 +265,16 @@ void WakeFromLockWait(int) {}
 // it is free; a repeating alarm breaks it off to look at the clock (a
 // single alarm could come before the wait begins and leave it without end).
 // A file system without locks leaves the port unlocked rather than unusable.
-void HoldPort(int fd, const std::string& where) {
+void HoldPort(int fd, const std::string& where, PortId port) {
   if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
   const int stall_ms = PortTimeouts().stall_ms;
-  const long long deadline = MonotonicMs() + stall_ms;
+  WaitNotice notice(stall_ms);
+  notice.Start();
+  const long long deadline = notice.started_ms() + stall_ms;
+  // Looked for once: the holder keeps its lock until it is done.
+  std::optional<PortHolder> holder;
+  struct stat info;
+  if (fstat(fd, &info) == 0) holder = FindLockHolder(info);
   int result;
   int err = 0;
   {
@@ -241,9 +283,21 @@ void HoldPort(int fd, const std::string& where) {
     while ((result = flock(fd, LOCK_EX)) != 0) {
       err = errno;
       if (err != EINTR || MonotonicMs() >= deadline) break;
+      notice.Waited(MonotonicMs() - notice.started_ms(),
+                    [&] { return where + " is " + HeldBy(holder); });
     }
   }
-  if (result != 0 && err == EINTR) RaiseHeldPort(where, stall_ms);
+  if (result != 0 && err == EINTR) {
+    RaiseHeldPort(where, port, stall_ms, holder);
+  }
+}
+
+// The default printer port, "LPT1" or LPT1:, left to its default device:
+// where that device is not there, or a spooler holds it, the local CUPS
+// queue of the printer may stand in.
+bool MayPrintThroughCups(PortId port, const PortTarget& target) {
+  return !target.from_environment &&
+         (port == PortId::kPrinterDevice || port == PortId::kLpt1);
 }
 
 }  // namespace
@@ -254,6 +308,11 @@ std::unique_ptr<PortDevice> OpenPathPort(PortId port,
   // before it is opened at all.
   struct stat info;
   const bool exists = stat(target.location.c_str(), &info) == 0;
+  const bool through_cups = MayPrintThroughCups(port, target);
+  if (!exists && errno == ENOENT && through_cups) {
+    return OpenLocalPrinterQueue(port,
+                                 "neither /dev/lp0 nor /dev/usb/lp0 exists");
+  }
   if (exists) RefuseKind(target.location, info, std::nullopt);
   IgnoreBrokenPipe();
   IgnoreFileSizeSignal();
@@ -263,7 +322,13 @@ std::unique_ptr<PortDevice> OpenPathPort(PortId port,
   if (target.from_environment && (exists || !InDeviceFolder(target.location))) {
     flags |= O_CREAT;
   }
-  UniqueFd fd = OpenPortPath(target.location, flags);
+  std::optional<PortHolder> spooler;
+  UniqueFd fd = OpenPortPath(target.location, port, flags,
+                             through_cups ? &spooler : nullptr);
+  if (spooler) {
+    return OpenLocalPrinterQueue(
+        port, target.location + " is held by " + HolderText(*spooler));
+  }
   if (!fd) {
     int err = errno;
     RaiseHostErrno(kErrorDeviceUnavailable, target.location, err,
@@ -276,7 +341,7 @@ std::unique_ptr<PortDevice> OpenPathPort(PortId port,
   // Only a character device can be a terminal.
   const bool terminal = S_ISCHR(info.st_mode) && isatty(fd.get()) == 1;
   RefuseKind(target.location, info, terminal);
-  HoldPort(fd.get(), target.location);
+  HoldPort(fd.get(), target.location, port);
   if (IsPrinterDevice(info)) {
     return OpenParallelDevice(std::move(fd), port, target.location);
   }
