@@ -191,10 +191,15 @@ TEST(TevAcceptance, PortFailureFollowsTheBannerWithItsNote) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const bool no_printer =
       access("/dev/lp0", F_OK) != 0 && access("/dev/usb/lp0", F_OK) != 0;
+  // The default port then asks CUPS for the printer's queue; the server
+  // named here is not there.
+  const std::string no_server = dir.File("no-cups.sock");
   const std::string missing_note =
-      "tev: /dev/lp0: No such file or directory; set TEV_LPT1 to the "
-      "printer's device, a file, socket://HOST[:PORT] or "
-      "ipp://HOST/ipp/print\n";
+      "tev: neither /dev/lp0 nor /dev/usb/lp0 exists, and CUPS does not "
+      "answer (No such file or directory); set TEV_LPT1 to the printer's "
+      "device, a file, socket://HOST[:PORT] or ipp://HOST/ipp/print, or for "
+      "a printer set up in CUPS TEV_LPT1=ipp://localhost/printers/QUEUE "
+      "(lpstat -v lists the queues)\n";
   const struct {
     std::vector<std::string> args;
     std::string lpt1;  // TEV_LPT1, or empty to leave it unset
@@ -220,6 +225,7 @@ TEST(TevAcceptance, PortFailureFollowsTheBannerWithItsNote) {
     ProcessOptions options;
     options.unset_env = {"TEV_LPT1"};
     if (!c.lpt1.empty()) options.env.emplace_back("TEV_LPT1", c.lpt1);
+    options.env.emplace_back("CUPS_SERVER", no_server);
     options.null_input = true;
     options.timeout_ms = 10000;
     ProcessResult run = RunProcess("tev", c.args, options);
