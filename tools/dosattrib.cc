@@ -11,10 +11,15 @@
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "dosattrib [+R|-R|+H|-H|+S|-S|+A|-A ...] FILE";
-
-int Usage() { return tev::tools::Usage(kUsage, false); }
+constexpr tev::tools::ToolHelp kHelp = {
+    "dosattrib", "dosattrib [+R|-R|+H|-H|+S|-S|+A|-A ...] FILE",
+    "Shows a file's DOS attributes (read-only, hidden, system, archive), or\n"
+    "sets (+) and clears (-) the ones named.\n",
+    "  +R -R      set or clear read-only (the letters in either case)\n"
+    "  +H -H      set or clear hidden\n"
+    "  +S -S      set or clear system\n"
+    "  +A -A      set or clear archive\n"
+    "  FILE       a DOS path; a file named like a flag is written .\\-R\n"};
 
 // The field a flag argument names, or null.
 std::int16_t* FlagField(tev::FileAttrs& attrs, char letter) {
@@ -50,20 +55,31 @@ int Fail(const std::string& file, std::int16_t code) {
   return code;
 }
 
+// An argument before the file that is not a flag: it is named, then the
+// usage line follows.
+int NotAFlag(const char* argument) {
+  std::fprintf(stderr,
+               "dosattrib: %s: not a flag; the flags are +R -R +H -H +S -S "
+               "+A -A\n",
+               argument);
+  return tev::tools::Usage(kHelp);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   tev::OpenMissingStandardFiles();
-  if (tev::tools::AsksForHelp(argc, argv))
-    return tev::tools::Usage(kUsage, true);
-  if (argc < 2) return Usage();
+  if (const auto status = tev::tools::AnswerHelpOrVersion(kHelp, argc, argv)) {
+    return *status;
+  }
+  if (argc < 2) return tev::tools::Usage(kHelp);
   const std::string file = argv[argc - 1];
   // A flag in the place of the file is a file left out (dosattrib +R); a
   // file named like a flag is reached through its directory, as .\-R.
-  if (IsFlag(file)) return Usage();
+  if (IsFlag(file)) return tev::tools::Usage(kHelp);
   // Check every flag before touching the file.
   for (int i = 1; i < argc - 1; ++i) {
-    if (!IsFlag(argv[i])) return Usage();
+    if (!IsFlag(argv[i])) return NotAFlag(argv[i]);
   }
 
   tev::FileAttrs attrs;

@@ -10,14 +10,25 @@
 #include "utility/file_copy.h"
 
 namespace {
-constexpr std::string_view kUsage = "doscopy SOURCE DEST";
+constexpr tev::tools::ToolHelp kHelp = {
+    "doscopy", "doscopy SOURCE DEST",
+    "Copies SOURCE to DEST in 512-byte blocks; the last block ends after its\n"
+    "first Ctrl-Z, the end mark of a DOS text file.\n",
+    "  SOURCE     the DOS path of the file to copy\n"
+    "  DEST       the DOS path of the copy, made or cut to nothing first\n"};
 }  // namespace
 
 int main(int argc, char** argv) {
   tev::OpenMissingStandardFiles();
-  if (tev::tools::AsksForHelp(argc, argv))
-    return tev::tools::Usage(kUsage, true);
-  if (argc != 3) return tev::tools::Usage(kUsage, false);
+  if (const auto status = tev::tools::AnswerHelpOrVersion(kHelp, argc, argv)) {
+    return *status;
+  }
+  if (argc != 3) return tev::tools::Usage(kHelp);
+  for (int i = 1; i < argc; ++i) {
+    if (tev::tools::LooksLikeOption(argv[i])) {
+      return tev::tools::UnknownOption(kHelp, argv[i]);
+    }
+  }
   try {
     tev::CopyFileBlocks(argv[1], argv[2]);
   } catch (const tev::Error& e) {

@@ -1,4 +1,4 @@
-// dosdir PATTERN: lists the entries that match a DOS pattern, one a line:
+// dosdir [PATTERN]: lists the entries that match a DOS pattern, one a line:
 // name, size, date and time, attribute byte; a pattern that names a
 // directory lists it. Exit 0 when something matched, 1 when nothing did,
 // DOS's code when the search could not be made.
@@ -16,7 +16,12 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "dosdir [PATTERN]";
+constexpr tev::tools::ToolHelp kHelp = {
+    "dosdir", "dosdir [PATTERN]",
+    "Lists the entries that match a DOS pattern, one a line: the 8.3 name,\n"
+    "the size, the date and time, and the attribute byte.\n",
+    "  PATTERN    a DOS path whose last name may hold * and ?; one that\n"
+    "             names a directory lists it (default: *.*)\n"};
 
 // DOS's codes for a search that found nothing; any other failure means the
 // search could not be made (a directory or drive that does not exist).
@@ -116,13 +121,30 @@ void PrintEntry(const tev::FileEntry& entry) {
   std::fwrite(line, 1, static_cast<std::size_t>(out - line), stdout);
 }
 
+// "dosdir: PATTERN: DOS error 3: Path not found", or "error" without "DOS"
+// for a code the library raised; returns the code as the exit status.
+int Fail(const char* pattern, std::string_view kind, int code,
+         std::string_view text) {
+  std::fprintf(stderr, "dosdir: %s: %.*s %d: %.*s\n", pattern,
+               static_cast<int>(kind.size()), kind.data(), code,
+               static_cast<int>(text.size()), text.data());
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   tev::OpenMissingStandardFiles();
-  if (tev::tools::AsksForHelp(argc, argv))
-    return tev::tools::Usage(kUsage, true);
-  if (argc > 2) return tev::tools::Usage(kUsage, false);
+  if (const auto status = tev::tools::AnswerHelpOrVersion(kHelp, argc, argv)) {
+    return *status;
+  }
+  if (argc > 2) return tev::tools::Usage(kHelp);
+  if (argc == 2 && tev::tools::LooksLikeOption(argv[1])) {
+    return tev::tools::UnknownOption(kHelp, argv[1]);
+  }
+  // The pattern as the user typed it, for the messages; an empty one is
+  // shown as its quotes.
+  const char* typed = argc < 2 ? "*.*" : argv[1][0] == '\0' ? "\"\"" : argv[1];
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   try {
@@ -133,10 +155,7 @@ int main(int argc, char** argv) {
     if (status != 0) {
       const int code = LastDosError();
       if (code != kDosFileNotFound && code != kDosNoMoreFiles) {
-        const std::string_view text = tev::tools::DosErrorText(code);
-        std::fprintf(stderr, "dosdir: error %d: %.*s\n", code,
-                     static_cast<int>(text.size()), text.data());
-        return code;
+        return Fail(typed, "DOS error", code, tev::tools::DosErrorText(code));
       }
     }
     while (status == 0) {
@@ -149,9 +168,7 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 && found ? 0 : 1;
   } catch (const tev::Error& error) {
     std::fflush(stdout);
-    const std::string_view text = tev::SystemErrorMessage(error.code());
-    std::fprintf(stderr, "dosdir: error %d: %.*s\n", error.code(),
-                 static_cast<int>(text.size()), text.data());
-    return error.code();
+    return Fail(typed, "error", error.code(),
+                tev::SystemErrorMessage(error.code()));
   }
 }

@@ -11,7 +11,12 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "dosfree [DRIVE]";
+constexpr tev::tools::ToolHelp kHelp = {
+    "dosfree", "dosfree [DRIVE]",
+    "Shows a DOS drive's free space and allocation, one field a line as\n"
+    "\"Name: value\".\n",
+    "  DRIVE      a drive letter, as C, c: or C:\\ (default: the current "
+    "drive)\n"};
 
 // A drive as DOS writes one: a letter, then optionally a colon and a
 // backslash (or slash): C, c:, C:\.
@@ -29,10 +34,11 @@ bool IsDrive(const std::string& text) {
 
 int main(int argc, char** argv) {
   tev::OpenMissingStandardFiles();
-  if (tev::tools::AsksForHelp(argc, argv))
-    return tev::tools::Usage(kUsage, true);
+  if (const auto status = tev::tools::AnswerHelpOrVersion(kHelp, argc, argv)) {
+    return *status;
+  }
   if (argc > 2 || (argc == 2 && !IsDrive(argv[1]))) {
-    return tev::tools::Usage(kUsage, false);
+    return tev::tools::Usage(kHelp);
   }
   const std::string drive = argc == 2 ? argv[1] : "";
   tev::DiskSpace space;

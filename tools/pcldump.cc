@@ -21,6 +21,12 @@ namespace {
 
 constexpr std::size_t kReadBuffer = std::size_t{1} << 17;
 
+constexpr tev::tools::ToolHelp kHelp = {
+    "pcldump", "pcldump [FILE]",
+    "Shows what a file of PCL printer bytes says, one line per command: its\n"
+    "offset, its bytes in hex and its meaning.\n",
+    "  FILE       the bytes to decode (default, or -: standard input)\n"};
+
 bool WriteAll(std::string_view text) {
   while (!text.empty()) {
     ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
@@ -44,12 +50,12 @@ int OutputFailure(int error) {
 
 int main(int argc, char** argv) {
   tev::OpenMissingStandardFiles();
-  if (tev::tools::AsksForHelp(argc, argv)) {
-    return tev::tools::Usage("pcldump [FILE]", true);
+  if (const auto status = tev::tools::AnswerHelpOrVersion(kHelp, argc, argv)) {
+    return *status;
   }
-  if (argc > 2) {
-    std::fprintf(stderr, "usage: pcldump [FILE]\n");
-    return 1;
+  if (argc > 2) return tev::tools::Usage(kHelp);
+  if (argc == 2 && tev::tools::LooksLikeOption(argv[1])) {
+    return tev::tools::UnknownOption(kHelp, argv[1]);
   }
   std::string name = argc == 2 ? argv[1] : "-";
   bool from_input = name == "-";

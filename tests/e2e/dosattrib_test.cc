@@ -111,17 +111,27 @@ TEST_F(Dosattrib, ExitsWithDosErrorCodeAndItsText) {
 TEST_F(Dosattrib, RefusesUnknownFlagsOrNoFileBeforeTouchingIt) {
   const std::string usage =
       "usage: dosattrib [+R|-R|+H|-H|+S|-S|+A|-A ...] FILE\n";
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"+R", "+X", "NOTES.TXT"},
-                                             {"R", "NOTES.TXT"},
-                                             {},
-                                             {"+R"},
-                                             {"-a"},
-                                             {"+R", "-H"}}) {
-    const testing::ProcessResult result = Run(args);
-    EXPECT_EQ(result.status, 1) << args.size();
+  const std::string flags =
+      ": not a flag; the flags are +R -R +H -H +S -S +A -A\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      // A word before the file that is no flag is named.
+      {{"+R", "+X", "NOTES.TXT"}, "dosattrib: +X" + flags + usage},
+      {{"R", "NOTES.TXT"}, "dosattrib: R" + flags + usage},
+      {{"+R", "-H", "--", "NOTES.TXT"}, "dosattrib: --" + flags + usage},
+      // No file, or a flag in its place.
+      {{}, usage},
+      {{"+R"}, usage},
+      {{"-a"}, usage},
+      {{"+R", "-H"}, usage},
+  };
+  for (const auto& c : cases) {
+    const testing::ProcessResult result = Run(c.args);
+    EXPECT_EQ(result.status, 1) << c.args.size();
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, usage);
+    EXPECT_EQ(result.err, c.err);
   }
   EXPECT_EQ(Mode(), 0644);
 }

@@ -122,11 +122,16 @@ TEST_F(Dosdir, MissingDirectoryOrDriveEndsWithDosCode) {
     int status;
     std::string err;
   } cases[] = {
-      {"NODIR\\*.*", 3, "dosdir: error 3: Path not found\n"},
+      {"NODIR\\*.*", 3, "dosdir: NODIR\\*.*: DOS error 3: Path not found\n"},
       // A file on the way is no directory either.
-      {"readme.txt\\*.*", 3, "dosdir: error 3: Path not found\n"},
-      {"Q:*.*", 15, "dosdir: error 15: Invalid drive\n"},
-      {"q:\\sub\\*.*", 15, "dosdir: error 15: Invalid drive\n"},
+      {"readme.txt\\*.*", 3,
+       "dosdir: readme.txt\\*.*: DOS error 3: Path not found\n"},
+      {"Q:*.*", 15, "dosdir: Q:*.*: DOS error 15: Invalid drive\n"},
+      {"q:\\sub\\*.*", 15,
+       "dosdir: q:\\sub\\*.*: DOS error 15: Invalid drive\n"},
+      // A directory named alone is searched as DIR\*.*; the message names
+      // it as typed.
+      {"Q:", 15, "dosdir: Q:: DOS error 15: Invalid drive\n"},
   };
   for (const auto& c : cases) {
     const testing::ProcessResult result = Run({c.pattern});

@@ -1,23 +1,74 @@
-// The example tools' usage lines and DOS error texts.
+// The tools' help, version and usage lines, and DOS error texts.
 #include "tools/support/tool_messages.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace tev::tools {
+namespace {
 
-bool AsksForHelp(int argc, char** argv) {
+bool IsArgument(int argc, const char* const* argv, std::string_view wanted) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) return true;
+    if (argv[i] == wanted) return true;
   }
   return false;
 }
 
-int Usage(std::string_view usage, bool asked) {
-  std::FILE* stream = asked ? stdout : stderr;
-  std::fprintf(stream, "usage: %.*s\n", static_cast<int>(usage.size()),
-               usage.data());
-  if (asked) return std::fflush(stdout) == 0 ? 0 : 1;
+// Writes `text` on standard output; a failed write is said on standard
+// error and ends with status 1.
+int PrintAndEnd(const ToolHelp& tool, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+  const int error = errno;
+  std::fprintf(stderr, "%.*s: standard output: %s\n",
+               static_cast<int>(tool.name.size()), tool.name.data(),
+               std::strerror(error));
+  return 1;
+}
+
+std::string HelpText(const ToolHelp& tool) {
+  std::string text = "usage: ";
+  text.append(tool.usage).append("\n");
+  text.append(tool.about).append("\n");
+  text.append(tool.operands);
+  text.append("  --help     show this help and end\n");
+  text.append("  --version  show the version and end\n\n");
+  text.append("See man ").append(tool.name).append(" for the details.\n");
+  return text;
+}
+
+}  // namespace
+
+std::optional<int> AnswerHelpOrVersion(const ToolHelp& tool, int argc,
+                                       const char* const* argv) {
+  if (IsArgument(argc, argv, "--help")) {
+    return PrintAndEnd(tool, HelpText(tool));
+  }
+  if (IsArgument(argc, argv, "--version")) {
+    std::string line(tool.name);
+    line.append(" (TEV) " TEV_VERSION "\n");
+    return PrintAndEnd(tool, line);
+  }
+  return std::nullopt;
+}
+
+bool LooksLikeOption(std::string_view argument) {
+  return argument.size() > 1 && argument.front() == '-';
+}
+
+int Usage(const ToolHelp& tool) {
+  std::fprintf(stderr, "usage: %.*s\n", static_cast<int>(tool.usage.size()),
+               tool.usage.data());
+  return 1;
+}
+
+int UnknownOption(const ToolHelp& tool, std::string_view argument) {
+  const int name_size = static_cast<int>(tool.name.size());
+  std::fprintf(stderr, "%.*s: unknown option %.*s; see %.*s --help\n",
+               name_size, tool.name.data(), static_cast<int>(argument.size()),
+               argument.data(), name_size, tool.name.data());
   return 1;
 }
 

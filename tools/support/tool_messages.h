@@ -1,19 +1,41 @@
-// What the example tools say on their command lines: the usage line, with
-// --help, and the text of a DOS error code.
+// What the tools say on their command lines: --help and --version, the
+// usage line of a refused command line, and the text of a DOS error code.
 #ifndef TEV_TOOLS_SUPPORT_TOOL_MESSAGES_H_
 #define TEV_TOOLS_SUPPORT_TOOL_MESSAGES_H_
 
+#include <optional>
 #include <string_view>
 
 namespace tev::tools {
 
-// True when one of the arguments after the program name is "--help".
-bool AsksForHelp(int argc, char** argv);
+// What a tool tells about itself.
+struct ToolHelp {
+  std::string_view name;   // "dosdir"
+  std::string_view usage;  // "dosdir [PATTERN]", shown after "usage: "
+  // What it does, and its operands and options other than --help and
+  // --version: lines ended by a line end, the operands as "  NAME  text".
+  std::string_view about;
+  std::string_view operands;
+};
 
-// Prints "usage: " + `usage` and a line end and returns the exit status:
-// on standard output and 0 when it was asked for with --help, else on
-// standard error and 1.
-int Usage(std::string_view usage, bool asked);
+// --help or --version among the arguments (--help first when both are):
+// prints the help or the line "NAME (TEV) VERSION" on standard output and
+// returns the exit status, 0, or 1 when standard output failed. Nothing
+// when neither was asked for.
+std::optional<int> AnswerHelpOrVersion(const ToolHelp& tool, int argc,
+                                       const char* const* argv);
+
+// True for an argument that is written as an option: a dash and at least
+// one more character. "-" alone is a name (or standard input).
+bool LooksLikeOption(std::string_view argument);
+
+// Prints the usage line on standard error and returns the exit status of a
+// refused command line, 1.
+int Usage(const ToolHelp& tool);
+
+// "NAME: unknown option ARGUMENT; see NAME --help" on standard error for an
+// option the tool does not have; returns 1.
+int UnknownOption(const ToolHelp& tool, std::string_view argument);
 
 // DOS's text for an error code that INT 21h returns in AX ("Path not found"
 // for 3), or "Unknown error" for a code the host layer never returns.
