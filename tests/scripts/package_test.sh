@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary root, by `cmake --install` (install)
-# or by building the Debian package and installing it there with dpkg
-# (package), and checks the tree: every program with its manual page
-# (compressed), the bash completion, and the installed tev and pcldump
-# working from there. The package must be of the build's architecture
+# or by building the Debian packages (tev and libtev-dev) and installing
+# them there with dpkg (package), and checks the tree: every program with
+# its manual page (compressed), the bash completion, the library's headers
+# and manual, the copyright files, and the installed tev and pcldump
+# working from there. The packages must be of the build's architecture
 # (ARCH, the machine's own when empty) and pass lintian without an error or
-# a warning. dpkg installs it against a copy of this machine's package
+# a warning; a plain install leaves out the lintian overrides. dpkg installs it against a copy of this machine's package
 # database, so that its Depends must be met by the packages of that
 # architecture installed here (for a cross build, the target's libraries
 # beside the host's), as on a machine of that architecture.
@@ -21,38 +22,54 @@ case $mode in
     install)
         "$cmake" --install "$build" --prefix "$tmp/root/usr" >"$tmp/log" 2>&1 \
             || { cat "$tmp/log"; fail "cmake --install"; }
+        # The lintian overrides belong to the package build alone.
+        [[ -e $tmp/root/usr/share/lintian ]] && fail "lintian overrides installed"
         ;;
     package)
         command -v dpkg-deb >/dev/null || { echo "dpkg-deb missing"; exit 77; }
         "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$tmp/pkg" \
             >"$tmp/log" 2>&1 || { cat "$tmp/log"; fail "cpack"; }
-        debs=("$tmp"/pkg/*.deb)
-        [[ ${#debs[@]} == 1 && -f ${debs[0]} ]] || fail "no single .deb: ${debs[*]}"
-        deb=${debs[0]}
-        [[ $(dpkg-deb -f "$deb" Package) == tev ]] || fail "package name"
-        [[ $(dpkg-deb -f "$deb" Maintainer) == "TEV developers <tev@tev-project.org>" ]] \
-            || fail "maintainer: $(dpkg-deb -f "$deb" Maintainer)"
-        [[ $(dpkg-deb -f "$deb" Version) == 1.46* ]] || fail "version"
-        [[ -n $(dpkg-deb -f "$deb" Description) ]] || fail "description"
         [[ -n $arch ]] || arch=$(dpkg --print-architecture)
-        [[ $(dpkg-deb -f "$deb" Architecture) == "$arch" ]] \
-            || fail "architecture: $(dpkg-deb -f "$deb" Architecture), want $arch"
-        [[ $deb == */tev_1.46_${arch}.deb ]] || fail "file name: $deb"
+        deb=$tmp/pkg/tev_1.46_${arch}.deb dev=$tmp/pkg/libtev-dev_1.46_${arch}.deb
+        debs=("$tmp"/pkg/*.deb)
+        [[ ${#debs[@]} == 2 && -f $deb && -f $dev ]] \
+            || fail "not the two packages $deb and $dev: ${debs[*]}"
+        for d in "$deb" "$dev"; do
+            [[ $(dpkg-deb -f "$d" Maintainer) == "TEV developers <tev@tev-project.org>" ]] \
+                || fail "maintainer of $d: $(dpkg-deb -f "$d" Maintainer)"
+            [[ $(dpkg-deb -f "$d" Version) == 1.46* ]] || fail "version of $d"
+            [[ $(dpkg-deb -f "$d" Architecture) == "$arch" ]] \
+                || fail "architecture of $d: $(dpkg-deb -f "$d" Architecture), want $arch"
+            [[ $(dpkg-deb -f "$d" Description) == *$'\n '* ]] \
+                || fail "no extended description in $d"
+        done
+        [[ $(dpkg-deb -f "$deb" Package) == tev ]] || fail "package name"
+        [[ $(dpkg-deb -f "$dev" Package) == libtev-dev ]] || fail "library package name"
+        [[ $(dpkg-deb -f "$dev" Section) == libdevel ]] || fail "library package section"
+        [[ $(dpkg-deb -f "$deb" Suggests) == bash-completion ]] \
+            || fail "suggests: $(dpkg-deb -f "$deb" Suggests)"
         depends=$(dpkg-deb -f "$deb" Depends)
         [[ $depends == *libcups2* && $depends == *libsnmp40* && $depends == *libc6* ]] \
             || fail "depends: $depends"
+        # The programs in tev alone, the library's files in libtev-dev alone.
+        dpkg-deb -c "$dev" | grep -E '/usr/(bin|libexec)/' && fail "programs in libtev-dev"
+        dpkg-deb -c "$deb" | grep -E '/usr/(include|lib)/' && fail "library files in tev"
+        dpkg-deb -c "$deb" | grep -q ' ./usr/share/lintian/overrides/tev$' \
+            || fail "no lintian overrides in the package"
         mkdir -p "$tmp/db/updates" "$tmp/db/info" "$tmp/root"
         cp /var/lib/dpkg/status /var/lib/dpkg/arch "$tmp/db/" \
             || fail "no package database to copy"
         dpkg --instdir="$tmp/root" --admindir="$tmp/db" --log=/dev/null \
-            --force-not-root -i "$deb" >"$tmp/log" 2>&1 \
+            --force-not-root -i "$deb" "$dev" >"$tmp/log" 2>&1 \
             || { cat "$tmp/log"; fail "dpkg -i"; }
-        [[ $(dpkg-query --admindir="$tmp/db" -W -f='${db:Status-Abbrev}${Architecture}' tev) \
-           == "ii $arch" ]] || fail "tev not installed as $arch"
+        for p in tev libtev-dev; do
+            [[ $(dpkg-query --admindir="$tmp/db" -W -f='${db:Status-Abbrev}${Architecture}' $p) \
+               == "ii $arch" ]] || fail "$p not installed as $arch"
+        done
         command -v lintian >/dev/null \
             || fail "lintian missing (scripts/install-deps installs it)"
         # Informational tags may stay; an error or a warning fails.
-        lintian --pedantic --fail-on error,warning "$deb" >"$tmp/lintian" 2>&1 \
+        lintian --pedantic --fail-on error,warning "$deb" "$dev" >"$tmp/lintian" 2>&1 \
             || { cat "$tmp/lintian"; fail "lintian"; }
         grep -E '^[EW]: ' "$tmp/lintian" && fail "lintian tags"
         ;;
@@ -79,7 +96,13 @@ for installed in "$root"/bin/*; do
 done
 [[ $(gzip -dc "$root/share/man/man7/tev-dos.7.gz" | head -n 1) == ".TH TEV-DOS 7 "* ]] \
     || fail "man page tev-dos(7) missing"
-[[ -f $root/share/doc/tev/copyright ]] || fail "copyright missing"
+[[ $(gzip -dc "$root/share/man/man3/tev-utility.3.gz" | head -n 1) == ".TH TEV-UTILITY 3 "* ]] \
+    || fail "man page tev-utility(3) missing"
+for doc in tev libtev-dev; do
+    grep -qx 'License: Expat' "$root/share/doc/$doc/copyright" \
+        || fail "copyright of $doc missing or without its licence"
+done
+[[ -f $root/include/tev/utility.h ]] || fail "include/tev/utility.h missing"
 [[ $(gzip -dc "$root/share/doc/tev/changelog.gz" | head -n 1) == "tev (1.46) "* ]] \
     || fail "changelog missing or not of this version"
 completion=$root/share/bash-completion/completions/tev
