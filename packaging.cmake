@@ -3,7 +3,8 @@
 # CMake package, pkg-config module and manual), and the checks of the
 # installed programs.
 #
-#   cmake --workflow --preset package      (configure, build, package)
+#   cmake --workflow --preset package      (configure, build, package the
+#                                          programs preset, no tests)
 #   cmake --build --preset default --target package
 #   cpack --config build/default/CPackConfig.cmake
 # Each leaves the packages and CPack's work tree in the build directory,

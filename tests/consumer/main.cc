@@ -1,10 +1,11 @@
 // A program outside the tree, built against the installed utility library:
 // it parses its command line with ParseCommandLine (one switch, /NAME, and
 // parameters) and prints the DOS version and what it found.
+#include <tev/utility.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <tev/utility.h>
 
 int main(int argc, char** argv) {
   tev::SetCommandTail(tev::CommandTailFromArguments(argc, argv));

@@ -128,6 +128,12 @@ for p in linux-image-amd64 libcups2-dev:arm64 crossbuild-essential-armhf; do
   grep -qx "$p" <<<"$lab" || fail "amd64 lab: no $p"
 done
 
+# The README's apt-get line for building names the amd64 build set.
+readme=$(sed -n 's/^    sudo apt-get install //p' "$source/README.md")
+build_set=$(FAKE_ARCH=amd64 PATH="$fake:$PATH" "$tree/scripts/install-deps" --list build)
+[[ $(tr ' ' '\n' <<<"$readme" | sort) == $(sort <<<"$build_set") ]] \
+  || fail "the README's build packages ($readme) are not the build set: $build_set"
+
 case="lab on armhf as root, every package missing"
 run armhf 0 "*" "$tree/scripts/install-deps" lab
 [[ $status == 0 ]] || { cat "$tmp/out"; fail "$case: status $status"; }
