@@ -455,6 +455,32 @@ class PclDecoder::Impl {
     return StepPair(start, start + (group_ != 0 ? 3 : 2), true);
   }
 
+  // Takes `c`, after the sign, into the value being scanned: a digit of
+  // the whole part or of the fraction, or the decimal point. False for a
+  // character that ends the value.
+  static bool TakeValueCharacter(ValueScan& s, unsigned char c) {
+    if (IsDigit(c)) {
+      if (s.phase == 1) {
+        unsigned digit = c - '0';
+        if (s.whole > (UINT64_MAX - digit) / 10) {
+          s.whole = UINT64_MAX;
+          s.overflow = true;
+        } else if (!s.overflow) {
+          s.whole = s.whole * 10 + digit;
+        }
+        ++s.digits_length;
+      } else if (c != '0') {
+        s.integral = false;
+      }
+      return true;
+    }
+    if (c == '.' && s.phase == 1) {
+      s.phase = 2;
+      return true;
+    }
+    return false;
+  }
+
   // Reads the value field at `from`, resuming an earlier scan of it; false
   // when the window ends before the value and the byte after it.
   bool ScanValue(std::size_t from, Value& value, std::size_t& after) {
@@ -486,22 +512,7 @@ class PclDecoder::Impl {
         }
         continue;
       }
-      if (IsDigit(c)) {
-        if (s.phase == 1) {
-          unsigned digit = c - '0';
-          if (s.whole > (UINT64_MAX - digit) / 10) {
-            s.whole = UINT64_MAX;
-            s.overflow = true;
-          } else if (!s.overflow) {
-            s.whole = s.whole * 10 + digit;
-          }
-          ++s.digits_length;
-        } else if (c != '0') {
-          s.integral = false;
-        }
-      } else if (c == '.' && s.phase == 1) {
-        s.phase = 2;
-      } else {
+      if (!TakeValueCharacter(s, c)) {
         s.done = true;
         break;
       }
@@ -529,14 +540,7 @@ class PclDecoder::Impl {
     meaning_ += parameterized_;
     if (group_ != 0) meaning_ += group_;
     if (pos == end_ || !(IsCombining(At(pos)) || IsTerminating(At(pos)))) {
-      if (first || !value.text.empty()) {
-        meaning_ += value.text;
-        meaning_ += pos == end_ ? " (truncated)" : " (incomplete)";
-        Emit(unit, pos, PclKind::kIncomplete, meaning_);
-      }
-      // Otherwise the line before says that this pair never came.
-      ConsumeTo(pos);
-      state_ = State::kTop;
+      EndUnfinishedPair(unit, pos, first, value);
       return true;
     }
     unsigned char raw = At(pos);
@@ -558,7 +562,28 @@ class PclDecoder::Impl {
       state_ = combines ? State::kPairs : State::kTop;
       return true;
     }
+    return StepDataCommand(unit, end, combines, *data, value);
+  }
 
+  // A pair whose value the input ends or a character other than a parameter
+  // follows, at `pos`. The escape ends there.
+  void EndUnfinishedPair(std::size_t unit, std::size_t pos, bool first,
+                         const Value& value) {
+    if (first || !value.text.empty()) {
+      meaning_ += value.text;
+      meaning_ += pos == end_ ? " (truncated)" : " (incomplete)";
+      Emit(unit, pos, PclKind::kIncomplete, meaning_);
+    }
+    // Otherwise the line before says that this pair never came.
+    ConsumeTo(pos);
+    state_ = State::kTop;
+  }
+
+  // A command whose value counts the data after its parameter, which ends
+  // at `end`. Data below the hold goes out with the command's line once it
+  // is all in; more streams after the line, line by line.
+  bool StepDataCommand(std::size_t unit, std::size_t end, bool combines,
+                       const DataCommand& data, const Value& value) {
     std::uint64_t count = value.negative ? 0 : value.whole;
     std::size_t avail = end_ - end;
     std::size_t after = combines ? 1 : 0;
@@ -571,7 +596,7 @@ class PclDecoder::Impl {
       held = avail < data_hold_;
     }
     meaning_ += " - ";
-    meaning_ += data->text;
+    meaning_ += data.text;
     meaning_ += ", ";
     const std::string_view count_text = CountText(value);
     meaning_ += count_text;
@@ -585,6 +610,14 @@ class PclDecoder::Impl {
       data_combines_ = combines;
       return true;
     }
+    EmitHeldData(unit, end, combines, count, avail);
+    return true;
+  }
+
+  // The command's line, then the `count` bytes of data after `end` (or the
+  // `avail` the input has), all of them in the window.
+  void EmitHeldData(std::size_t unit, std::size_t end, bool combines,
+                    std::uint64_t count, std::size_t avail) {
     std::size_t present =
         static_cast<std::size_t>(std::min<std::uint64_t>(count, avail));
     if (present < count) {
@@ -603,7 +636,6 @@ class PclDecoder::Impl {
     }
     ConsumeTo(end + present);
     state_ = combines && present == count ? State::kPairs : State::kTop;
-    return true;
   }
 
   // One line of the data of a command whose line has gone out. The line
