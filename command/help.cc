@@ -14,6 +14,9 @@
 namespace tev {
 namespace {
 
+static_assert(kProgramTitle == "TEV v" TEV_VERSION,
+              "the banner's title names another version than the project");
+
 // The usage lines stop short of the 80th column, where a console wraps.
 constexpr std::size_t kUsageWidth = 79;
 // Each switch's line gives its text from this column on (counted from 0).
