@@ -47,7 +47,7 @@ void ShowError(int code) {
   ClearScreen();
   PrintLine({ReportBannerLine()});
   PrintLine({});
-  PrintLine({"TEV Error - ", message, ErrorDetail()});
+  PrintLine({"TEV Error - ", message, ConsoleText(ErrorDetail())});
   PrintLine({});
   WriteHostNote();
   WriteUsageHint(code);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/terminal_text.h"
+
 namespace tev {
 namespace {
 std::string& Note() {
@@ -84,8 +86,19 @@ void IgnoreFileSizeSignal() {
 }
 
 void WriteErrorLine(std::string_view text) {
-  std::string line(text);
-  line += '\n';
+  // A note carries paths, names and a printer's words: on a terminal each
+  // of its lines is shown safely, so that an escape sequence in a file name
+  // cannot act on the screen. A file or a pipe gets the bytes as they are.
+  const bool terminal = isatty(STDERR_FILENO) == 1;
+  std::string line;
+  while (true) {
+    const std::size_t end = text.find('\n');
+    const std::string_view part = text.substr(0, end);
+    line += terminal ? TerminalText(part) : std::string(part);
+    line += '\n';
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
   std::string_view rest = line;
   while (!rest.empty()) {
     ssize_t written = write(STDERR_FILENO, rest.data(), rest.size());

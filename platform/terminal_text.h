@@ -16,6 +16,14 @@ namespace tev {
 // are, so UTF-8 and 8-bit text both read as sent. At most `limit_bytes`,
 // never cut inside a UTF-8 sequence.
 std::string TerminalText(std::string_view text, std::size_t limit_bytes);
+inline std::string TerminalText(std::string_view text) {
+  return TerminalText(text, text.size());
+}
+
+// `text` on its way to the descriptor `fd`: TerminalText when `fd` is a
+// terminal, else the bytes as they are, so that a file or a pipe receives
+// a name as it is (as ls does).
+std::string TextForDescriptor(int fd, std::string_view text);
 
 }  // namespace tev
 

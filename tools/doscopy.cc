@@ -1,11 +1,14 @@
 // doscopy SOURCE DEST: copies a file with CopyFileBlocks, in 512-byte
 // blocks up to the Ctrl-Z end mark. Exit 0, or the raised error code with
 // its message on standard error.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
 #include "platform/error.h"
 #include "platform/standard_files.h"
+#include "platform/terminal_text.h"
 #include "tools/support/tool_messages.h"
 #include "utility/file_copy.h"
 
@@ -36,7 +39,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "doscopy: error %d: %.*s\n", e.code(),
                  static_cast<int>(message.size()), message.data());
     const std::string note = tev::TakeHostNote();
-    if (!note.empty()) std::fprintf(stderr, "doscopy: %s\n", note.c_str());
+    // The note names the files: shown safely on a terminal.
+    if (!note.empty()) {
+      std::fprintf(stderr, "doscopy: %s\n",
+                   tev::TextForDescriptor(STDERR_FILENO, note).c_str());
+    }
     return e.code();
   }
   return 0;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/terminal_text.h"
+
 namespace tev {
 
 ConsoleOutput& StandardOutputConsole();  // platform/stdout_console.cc
@@ -53,6 +55,11 @@ void PrintLines(std::span<const std::string_view> lines) {
 void ClearScreen() {
   std::string_view clear = Console().ClearSequence();
   if (!clear.empty()) Console().Write(clear);
+}
+
+std::string ConsoleText(std::string_view text) {
+  if (!Console().IsTerminal()) return std::string(text);
+  return TerminalText(text);
 }
 
 }  // namespace tev

@@ -18,6 +18,9 @@ class ConsoleOutput {
   // What clears the screen and homes the cursor here; empty when standard
   // output is not a terminal, so a redirected report is only its lines.
   virtual std::string_view ClearSequence() const = 0;
+  // Whether a person reads it on a terminal: then outside text is shown
+  // safely (ConsoleText).
+  virtual bool IsTerminal() const { return !ClearSequence().empty(); }
 };
 
 // The console in use: standard output unless a test installed another.
@@ -66,6 +69,11 @@ inline void PrintLines(std::initializer_list<std::string_view> lines) {
 
 // Blank screen, cursor top left (nothing when output is redirected).
 void ClearScreen();
+
+// Text from outside the program (a name, a value from the command line) as
+// the console is to print it: TerminalText on a terminal, so that no
+// control byte reaches the screen raw; unchanged when output is redirected.
+std::string ConsoleText(std::string_view text);
 
 }  // namespace tev
 
