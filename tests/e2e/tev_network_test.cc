@@ -14,6 +14,7 @@
 #include "tests/support/loopback_printer.h"
 #include "tests/support/port_cases.h"
 #include "tests/support/run_process.h"
+#include "tests/support/slow_line.h"
 #include "tests/support/tev_process.h"
 
 namespace tev {
@@ -74,6 +75,23 @@ TEST(TevNetwork, PrinterThatNeverAnswersTimesOutAfterTenSeconds) {
       << run.out;
   EXPECT_EQ(run.err,
             "tev: " + printer.Location() + ": no answer within 10 s\n");
+}
+
+// A printer some way off that closes the connection as soon as it takes
+// it: its close reaches tev before tev's bytes reach it, and the bytes
+// meet a closed connection, which the printer resets. The close alone is
+// no proof that the printer took them.
+TEST(TevNetwork, PrinterThatClosesBeforeTheBytesArriveIsNoSuccess) {
+  // The opening passes at once; the bytes after it take half a second.
+  testing::SlowLine line(150, 140);
+  LoopbackPrinter printer(Behaviour::kCloseAtOnce);
+  const std::string location = printer.Location() + "?snmp=off";
+  ProcessResult run =
+      RunProcess("tev", {"/RESET"},
+                 PortOptions({{"TEV_COM1", location}, {"TEV_LPT1", location}}));
+  EXPECT_EQ(run.status, 57) << run.out << run.err;
+  EXPECT_EQ(run.err, "tev: " + location + ": Connection reset by peer\n");
+  EXPECT_EQ(printer.Bytes(), "");
 }
 
 // A helper that ends without an answer is named in the note with how it

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "platform/clock.h"
+#include "tests/support/slow_line.h"
 
 namespace tev::testing {
 namespace {
@@ -50,6 +51,7 @@ LoopbackPrinter::LoopbackPrinter(Behaviour behaviour, bool ipv6, int port)
   sockaddr_storage address;
   socklen_t size = LoopbackAddress(ipv6, port, address);
   const bool never_accept = behaviour == Behaviour::kNeverAccept;
+  if (behaviour == Behaviour::kCloseAtOnce) SlowLine::MarkAsPrinters(listener_);
   if (behaviour == Behaviour::kSlow && listener_ >= 0) {
     // A small window, so the sender runs into a full connection.
     int small = 16384;
@@ -135,6 +137,12 @@ void LoopbackPrinter::Serve() {
     poll(&first, 1, left_ms());
     linger now = {1, 0};
     setsockopt(connection, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    close(connection);
+    return;
+  }
+  if (behaviour_ == Behaviour::kCloseAtOnce) {
+    shutdown(connection, SHUT_WR);
+    SleepMs(200);
     close(connection);
     return;
   }

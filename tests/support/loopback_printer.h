@@ -17,6 +17,9 @@ class LoopbackPrinter {
     kReset,        // accepts and resets the connection at once
     kKeepOpen,     // reads to the end but never closes its side
     kNeverAccept,  // a full backlog: connections get no answer
+    // Shuts its side at once and closes 200 ms later, reading nothing: its
+    // packets never wait on a SlowLine.
+    kCloseAtOnce,
   };
 
   // Listens on 127.0.0.1, or on ::1 when `ipv6`, at `port` (0 for a free

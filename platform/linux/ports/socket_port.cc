@@ -2,9 +2,12 @@
 #include "platform/linux/ports/socket_port.h"
 
 #include <errno.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -24,10 +27,12 @@ class SocketDevice : public FdPortDevice {
       : FdPortDevice(std::move(connection.fd), port, std::move(where)),
         connection_(std::move(connection)) {}
 
-  // Shuts our side down and waits for the printer to close its own: only
-  // then has it taken the whole job, so a run that ends well has delivered
-  // every byte. A listener that takes the connection but never reads or
-  // closes (a silent printer) ends in a time-out instead of success.
+  // Shuts our side down and waits for the printer to close its own, and
+  // for every byte sent to be acknowledged: a printer's close alone says
+  // nothing of bytes still in flight (one that closes at once, or half
+  // closes and never reads), so only a close with nothing left unsent and
+  // unacknowledged ends the run well. A listener that takes the connection
+  // but never reads or closes (a silent printer) ends in a time-out.
   void Close() override {
     if (failed()) {
       descriptor().Reset();
@@ -36,22 +41,28 @@ class SocketDevice : public FdPortDevice {
     if (shutdown(fd(), SHUT_WR) != 0) {
       int err = errno;
       descriptor().Reset();
-      FailWrite(err);
+      // The printer reset the connection before our side was shut.
+      FailWrite(err == ENOTCONN ? ECONNRESET : err);
     }
     const int wait_ms = PortTimeouts().close_wait_ms;
-    if (AwaitPrinterClose(MonotonicMs() + wait_ms)) {
+    const long long deadline = MonotonicMs() + wait_ms;
+    if (!AwaitPrinterClose(deadline)) {
       descriptor().Reset();
-      FollowPrinter(connection_, where());
-      return;
+      FailTimeout("the printer did not close the connection within " +
+                  DurationText(wait_ms));
     }
+    AwaitAcknowledged(deadline, wait_ms);
     descriptor().Reset();
-    FailTimeout("the printer did not close the connection within " +
-                DurationText(wait_ms));
+    // A run that sent nothing gave the printer no job to follow: what it
+    // does now is someone else's.
+    if (sent_bytes_ > 0) FollowPrinter(connection_, where());
   }
 
  protected:
   ssize_t Put(const char* data, std::size_t size) override {
-    return send(fd(), data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    ssize_t taken = send(fd(), data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (taken > 0) sent_bytes_ += static_cast<std::size_t>(taken);
+    return taken;
   }
 
  private:
@@ -71,12 +82,57 @@ class SocketDevice : public FdPortDevice {
       if (got < 0 && errno != EINTR && errno != EAGAIN) {
         int err = errno;
         descriptor().Reset();
-        FailWrite(err);
+        FailWrite(err == ENOTCONN ? ECONNRESET : err);
       }
     }
   }
 
+  // Once the printer has closed, waits for its acknowledgement of every
+  // byte sent; a reset in that time raises the refused write, and bytes
+  // still unacknowledged at the deadline the time-out.
+  void AwaitAcknowledged(long long deadline, int wait_ms) {
+    for (;;) {
+      if (int err = SocketError()) {
+        descriptor().Reset();
+        FailWrite(err);
+      }
+      const int unacknowledged = Unacknowledged();
+      if (unacknowledged <= 0) return;
+      const long long left = deadline - MonotonicMs();
+      if (left <= 0) {
+        descriptor().Reset();
+        FailTimeout(
+            "the printer closed the connection but did not "
+            "acknowledge " +
+            std::to_string(unacknowledged) + " of the " +
+            std::to_string(sent_bytes_) + " bytes sent within " +
+            DurationText(wait_ms));
+      }
+      // Nothing is asked for: poll wakes on a reset, and the queue is
+      // looked at again every few milliseconds.
+      pollfd reset = {fd(), 0, 0};
+      poll(&reset, 1, static_cast<int>(std::min(left, 5LL)));
+    }
+  }
+
+  // The bytes sent that the printer has not acknowledged yet (SIOCOUTQ
+  // counts the unsent ones and those in flight); -1 when the system does
+  // not say.
+  int Unacknowledged() const {
+    int queued = 0;
+    if (ioctl(fd(), SIOCOUTQ, &queued) != 0) return -1;
+    return queued;
+  }
+
+  int SocketError() const {
+    int err = 0;
+    socklen_t size = sizeof err;
+    if (getsockopt(fd(), SOL_SOCKET, SO_ERROR, &err, &size) != 0) return 0;
+    return err;
+  }
+
   NetworkConnection connection_;
+  std::size_t sent_bytes_ = 0;
 };
 
 }  // namespace
