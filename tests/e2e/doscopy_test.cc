@@ -128,6 +128,59 @@ TEST(Doscopy, RefusesToCopyAFileOntoItself) {
   }
 }
 
+// A destination that names no host entry is made under the name as
+// written: its 8.3 cut (LONGNAME.TXT, REPORTS8) is another file's name, and
+// that file keeps its bytes. A name DOS reads as an existing one, by its
+// letters in another case or by a closing point, still replaces that file.
+TEST(Doscopy, NewDestinationNeverLandsOnTheFileOfItsShortName) {
+  const struct {
+    std::string existing, destination, written;
+  } cases[] = {
+      {"longname.txt", "longname_v2.txt", "longname_v2.txt"},
+      {"LONGNAME.TXT", "longname_v2.txt", "longname_v2.txt"},
+      {"reports8", "Reports8xyz", "Reports8xyz"},
+      {"notes.txt", "NOTES.TXT", "notes.txt"},
+      {"readme", "README.", "readme"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.destination + " beside " + c.existing);
+    TempDir dir;
+    WriteFileBytes(dir.File("src"), "new");
+    WriteFileBytes(dir.File(c.existing), "keep");
+    testing::ProcessOptions in_dir;
+    in_dir.directory = dir.path();
+    const auto result =
+        RunProcess(BuiltTool("doscopy"), {"src", c.destination}, in_dir);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFileBytes(dir.File(c.written)), "new");
+    if (c.written != c.existing) {
+      EXPECT_EQ(ReadFileBytes(dir.File(c.existing)), "keep");
+    }
+  }
+}
+
+// A symbolic link to a path that does not exist is not written through, as
+// cp refuses it: nothing is made behind the link, the link stays.
+TEST(Doscopy, DanglingLinkDestinationIsRefused) {
+  TempDir dir;
+  WriteFileBytes(dir.File("src"), "new");
+  std::filesystem::create_directory(dir.File("elsewhere"));
+  ASSERT_EQ(symlink(dir.File("elsewhere/planted").c_str(),
+                    dir.File("dangle").c_str()),
+            0);
+  const auto result =
+      RunProcess(BuiltTool("doscopy"), {dir.File("src"), dir.File("dangle")});
+  EXPECT_EQ(result.status, 75);
+  EXPECT_EQ(result.err,
+            "doscopy: error 75: Path/File access error\n"
+            "doscopy: " +
+                std::filesystem::canonical(dir.path()).string() +
+                "/dangle: a symbolic link to nothing; not written through "
+                "it\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("elsewhere/planted")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("dangle")));
+}
+
 // Samba's read-only (01h in user.DOSATTRIB) on a file whose mode allows
 // writing: DOS does not write it.
 TEST(Doscopy, DestinationReadOnlyByItsStoredValueIsNotWritten) {

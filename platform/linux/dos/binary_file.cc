@@ -151,6 +151,9 @@ int OpenWithFallbacks(const dos::HostPath& host, BinaryOpen mode,
   extra |= O_CREAT;
   struct stat st;
   const bool exists = fstatat(dir_fd, name, &st, 0) == 0;
+  // A name that is not there is made new and only new: a symbolic link
+  // planted after this look is not followed to wherever it points.
+  if (!exists) extra |= O_EXCL;
   // A pipe is read from or written to, never both: opened for both, it is
   // its own reader, and what is written into it goes when it is closed
   // unless a reader came in time. A destination pipe waits for its reader.
@@ -283,6 +286,20 @@ void OpenBinaryFile(std::string_view dos_name, int file_number, BinaryOpen mode,
     RaiseResolveFailure(dos_name, resolved.error());
   }
   const std::string& host_path = resolved->path;
+  // A symbolic link to nothing is not written through: the file would
+  // appear wherever the link points, which the user never named.
+  struct stat link;
+  if (mode == BinaryOpen::kCreateMissing &&
+      fstatat(resolved->dir_fd(), resolved->name.c_str(), &link,
+              AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(link.st_mode) &&
+      faccessat(resolved->dir_fd(), resolved->name.c_str(), F_OK, 0) != 0 &&
+      errno == ENOENT) {
+    RaiseHostFailure(kErrorPathFileAccess,
+                     host_path +
+                         ": a symbolic link to nothing; not written "
+                         "through it");
+  }
   int error = 0;
   const int fd = OpenWithFallbacks(
       *resolved, mode, static_cast<mode_t>(new_permissions & 0777), error);

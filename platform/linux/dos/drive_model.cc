@@ -238,11 +238,20 @@ std::string CutToShortForm(std::string_view name) {
   return cut;
 }
 
+// How far a component is looked up: an existing object may be reached by
+// DOS's 8.3 cut of its name; a name that is to be created or replaced only
+// as written, so that the cut of a new long name never lands on another
+// file ("LONGNAME_V2.TXT" cut to "LONGNAME.TXT").
+enum class CutLookup { kAllowed, kNotForNewNames };
+
 // The host name in the directory `dir_fd` that the DOS component `name`
 // stands for: the host entry as written (in any letter case, or as an
 // alias); failing that, DOS's reading of it: 3 for a name DOS refuses,
-// else the entry of its 8.3 cut; 2 when nothing matches.
-DosResult<std::string> MatchComponent(int dir_fd, std::string_view name) {
+// else the entry of its 8.3 cut (unless `cut` says no); 2 when nothing
+// matches.
+DosResult<std::string> MatchComponent(
+    int dir_fd, std::string_view name,
+    CutLookup cut_lookup = CutLookup::kAllowed) {
   using Result = DosResult<std::string>;
   if (name.empty() || HasWildcard(name)) {
     return Result::Failure(kDosFileNotFound);
@@ -254,7 +263,7 @@ DosResult<std::string> MatchComponent(int dir_fd, std::string_view name) {
   if (auto found = LookUpName(dir_fd, name)) return *found;
   if (HasSecondPoint(name)) return Result::Failure(kDosPathNotFound);
   const std::string cut = CutToShortForm(name);
-  if (cut != name) {
+  if (cut != name && cut_lookup == CutLookup::kAllowed) {
     if (Exists(dir_fd, cut)) return cut;
     if (auto found = LookUpName(dir_fd, cut)) return *found;
   }
@@ -405,7 +414,10 @@ DosResult<Resolved> ResolveComponents(std::string_view dos_path,
   if (!parent.ok()) return parent.failure();
   const std::string& last = names.back();
   if (HasWildcard(last)) return Result::Failure(kDosPathNotFound);
-  DosResult<std::string> host = MatchComponent(parent->directory->fd(), last);
+  DosResult<std::string> host = MatchComponent(
+      parent->directory->fd(), last,
+      final_component == FinalComponent::kMayBeNew ? CutLookup::kNotForNewNames
+                                                   : CutLookup::kAllowed);
   if (host.ok()) {
     return Resolved{std::move(parent.value()), std::move(host.value())};
   }
@@ -417,7 +429,13 @@ DosResult<Resolved> ResolveComponents(std::string_view dos_path,
   // an extension: made with a closing point, the file could not be reached
   // as NEW.
   std::string new_name = last;
-  if (new_name.size() > 1 && new_name.back() == '.') new_name.pop_back();
+  if (new_name.size() > 1 && new_name.back() == '.') {
+    new_name.pop_back();
+    // NEW itself, in any letter case, is the file "NEW." names.
+    DosResult<std::string> existing = MatchComponent(
+        parent->directory->fd(), new_name, CutLookup::kNotForNewNames);
+    if (existing.ok()) new_name = std::move(existing.value());
+  }
   return Resolved{std::move(parent.value()), std::move(new_name)};
 }
 

@@ -125,7 +125,9 @@ DosStatus ChangeDirectory(std::string_view dos_path);
 enum class FinalComponent {
   kMustExist,  // not there: 2 (file not found)
   kMayBeNew,   // not there: the name as given less a closing point
-               // ("NEW." is NEW), in its directory
+               // ("NEW." is NEW), in its directory; a name to be created
+               // is never looked up by its 8.3 cut, which could be another
+               // file's name
 };
 
 // An open host directory (an O_PATH descriptor), shared by what is resolved
