@@ -75,6 +75,7 @@ expect_log() {
     || { cat "$tmp/diff"; fail "$case: the calls differ (- wanted, + recorded)"; }
 }
 install='install -y -qq -o DPkg::Lock::Timeout=900'
+build_install="$install --no-install-recommends"
 configure=("cmake --preset programs"
            "cmake --build --preset programs --target tev pcldump")
 
@@ -83,8 +84,8 @@ run amd64 1000 "cmake g++ libsnmp-dev lld libgtest-dev samba linux-image-amd64" 
   "$tree/scripts/demo"
 [[ $status == 0 ]] || { cat "$tmp/out"; fail "$case: status $status"; }
 expect_log "sudo apt-get update -qq" "apt-get update -qq" \
-  "sudo apt-get $install cmake g++ libsnmp-dev lld" \
-  "apt-get $install cmake g++ libsnmp-dev lld" "${configure[@]}"
+  "sudo apt-get $build_install cmake g++ libsnmp-dev lld" \
+  "apt-get $build_install cmake g++ libsnmp-dev lld" "${configure[@]}"
 grep -qx "00000000  1B 45                    ESC E - printer reset" "$tmp/out" \
   || { cat "$tmp/out"; fail "$case: no decoded reset"; }
 grep -q "^bytes sent to LPT1" "$tmp/out" || fail "$case: no bytes shown"
@@ -93,7 +94,7 @@ case="demo on arm64 as root, every package missing"
 run arm64 0 "*" "$tree/scripts/demo" /FF
 [[ $status == 0 ]] || { cat "$tmp/out"; fail "$case: status $status"; }
 expect_log "apt-get update -qq" \
-  "apt-get $install cmake ninja-build g++ pkg-config libcups2-dev libsnmp-dev" \
+  "apt-get $build_install cmake ninja-build g++ pkg-config libcups2-dev libsnmp-dev" \
   "${configure[@]}"
 
 case="demo /? with every package installed"
