@@ -20,6 +20,7 @@
 
 #include "platform/clock.h"
 #include "platform/linux/ports/child_process.h"
+#include "tests/support/cups_server.h"
 #include "tests/support/http_answerer.h"
 #include "tests/support/ipp_printer.h"
 #include "tests/support/loopback_printer.h"
@@ -595,6 +596,71 @@ TEST(TevIpp, ListenerThatNeverAnswersIs24AfterTenSeconds) {
   EXPECT_GE(took_ms, 9000);
 }
 
+// The default port without a port variable, on a machine where neither
+// /dev/lp0 nor /dev/usb/lp0 exists: the local CUPS server's queue for a
+// printer on this machine stands in. The printer is ippeveprinter on
+// 127.0.0.1:60000, where ipp-usb would serve a USB printer; a queue for a
+// network printer does not count.
+TEST(TevIpp, DefaultPortPrintsThroughTheLocalPrintersCupsQueue) {
+  if (geteuid() != 0) GTEST_SKIP() << "cupsd runs its backends as lp";
+  IppPrinter::Options options;
+  options.port = 60000;
+  IppPrinter printer(options);
+  testing::HideDefaultPrinterDevices();
+  ASSERT_NE(access("/dev/lp0", F_OK), 0);
+  ASSERT_NE(access("/dev/usb/lp0", F_OK), 0);
+  ASSERT_EQ(access("/dev/null", W_OK), 0);
+  testing::CupsServer cups;
+  const testing::ProcessOptions run_options =
+      PrinterOptions({{"CUPS_SERVER", cups.socket()}});
+  const std::vector<std::string> args = {"/RESET", "/LANDSCAPE", "/CPI:17"};
+
+  cups.AddQueue("office", "socket://192.0.2.1:9100");
+  ProcessResult none = RunProcess("tev", args, run_options);
+  EXPECT_EQ(none.status, 68) << none.out << none.err;
+  EXPECT_EQ(none.err,
+            "tev: neither /dev/lp0 nor /dev/usb/lp0 exists, and CUPS has no "
+            "queue for a printer on this machine; set TEV_LPT1 to the "
+            "printer's device, a file, socket://HOST[:PORT] or "
+            "ipp://HOST/ipp/print, or for a printer set up in CUPS "
+            "TEV_LPT1=ipp://localhost/printers/QUEUE (lpstat -v lists the "
+            "queues)\n");
+
+  cups.AddQueue("desk", printer.Uri());
+  ProcessResult one = RunProcess("tev", args, run_options);
+  EXPECT_EQ(one.status, 0) << one.out << one.err << cups.Log()
+                           << printer.Logs();
+  EXPECT_EQ(one.err,
+            "tev: neither /dev/lp0 nor /dev/usb/lp0 exists; printing through "
+            "the CUPS queue desk (TEV_LPT1=ipp://localhost/printers/desk "
+            "chooses it for good)\n");
+  const auto jobs = printer.SpooledJobs();
+  ASSERT_EQ(jobs.size(), 1u) << cups.Log() << printer.Logs();
+  EXPECT_EQ(jobs[0].second,
+            "\x1b"
+            "E\r\n\x1b&l1O\r\n\x1b(s16H\b\r\r\n");
+
+  cups.AddQueue("usb-desk", "usb://HP/DeskJet%20500?serial=1");
+  ProcessResult several = RunProcess("tev", args, run_options);
+  EXPECT_EQ(several.status, 68) << several.out << several.err;
+  EXPECT_EQ(several.err,
+            "tev: neither /dev/lp0 nor /dev/usb/lp0 exists, and CUPS has 2 "
+            "queues for a printer on this machine; choose one:\n"
+            "  TEV_LPT1=ipp://localhost/printers/desk\n"
+            "  TEV_LPT1=ipp://localhost/printers/usb-desk\n");
+  EXPECT_EQ(printer.SpooledJobs().size(), 1u);
+
+  // A port variable always wins.
+  TempDir dir;
+  ProcessResult chosen =
+      RunProcess("tev", args,
+                 PrinterOptions({{"CUPS_SERVER", cups.socket()},
+                                 {"TEV_LPT1", dir.File("job.prn")}}));
+  EXPECT_EQ(chosen.status, 0) << chosen.out << chosen.err;
+  EXPECT_EQ(chosen.err, "");
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("job.prn")), jobs[0].second);
+}
+
 // tev finds the helper beside its own program, in ../libexec/tev/; a copy
 // of tev without it, or with a helper that cannot load libcups, says what
 // to install.
@@ -658,6 +724,11 @@ TEST(TevIpp, HelperRefusesMalformedArguments) {
       {"1000", "-5", "1000", "ipp://127.0.0.1/ipp/print"},
       {"1000", "1000", "1e3", "ipp://127.0.0.1/ipp/print"},
       {"1000", "1000", "1000", "ipp://127.0.0.1/ipp/print", "extra"},
+      {"--queues", "1000"},
+      {"--queues", "0", "1000"},
+      {"--queues", "1000", "1000", "extra"},
+      {"--cups", "1000", "1000", "1000"},
+      {"--cups", "1000", "1000", "x", "desk"},
   };
   for (const auto& args : cases) {
     testing::ProcessOptions options;
