@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,10 @@
 #include "platform/linux/ports/parallel_port.h"
 #include "platform/linux/ports/port_table.h"
 #include "tests/support/child_run.h"
+#include "tests/support/cups_server.h"
 #include "tests/support/fifo_reader.h"
 #include "tests/support/port_cases.h"
+#include "tests/support/port_holding_process.h"
 #include "tests/support/port_testing.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/run_process.h"
@@ -35,6 +38,7 @@ namespace {
 
 using testing::FifoReader;
 using testing::HostOpenCode;
+using Hold = testing::PortHoldingProcess::Hold;
 using testing::RaisedCode;
 using testing::ScopedEnv;
 using testing::ScopedPortTimeouts;
@@ -46,12 +50,15 @@ constexpr uid_t kNobody = 65534;
 // as user nobody without groups (or, when the tests do not run as root, as
 // the tests' own user): root may write to any file. Gives the code the open
 // raised and the note, as "68 tev: ...".
-std::string OpenAsOtherUser(PortId port) {
+// `as_root`, when given, runs in the child before it becomes that user.
+std::string OpenAsOtherUser(PortId port,
+                            const std::function<void()>& as_root = {}) {
   int result[2];
   if (pipe(result) != 0) return "pipe failed";
   const pid_t child = fork();
   if (child == 0) {
     close(result[0]);
+    if (as_root) as_root();
     if (geteuid() == 0 && (setgroups(0, nullptr) != 0 ||
                            setresgid(kNobody, kNobody, kNobody) != 0 ||
                            setresuid(kNobody, kNobody, kNobody) != 0)) {
@@ -631,6 +638,87 @@ TEST(HostPorts, DeviceThatAnotherProgramHasOpenIs24AfterTheStallTimeout) {
   EXPECT_EQ(OpenAsOtherUser(PortId::kCom1),
             "24 tev: " + terminal.slave_path() +
                 ": another program holds the port (waited 200 ms)");
+}
+
+// A holder that /proc shows as a backend of cupsd, the usb backend, for
+// the queue `printer`; it keeps a terminal in exclusive mode, which an
+// opening by anyone but root then finds busy, as a printer driver's
+// device is.
+testing::PortHoldingProcess::Options CupsBackend(const std::string& printer) {
+  testing::PortHoldingProcess::Options options;
+  options.hold = Hold::kExclusive;
+  options.name = "usb";
+  options.parent_name = "cupsd";
+  options.printer = printer;
+  options.as_nobody = true;
+  return options;
+}
+
+// The note on a held port names the holder: here a second process that
+// holds the lock on the file, as another run would.
+TEST(HostPorts, HeldPortsNoteNamesTheProcessThatHoldsTheLock) {
+  TempDir dir;
+  const std::string path = dir.File("printer.prn");
+  testing::WriteFileBytes(path, "");
+  testing::PortHoldingProcess::Options options;
+  options.name = "tev";
+  testing::PortHoldingProcess holder(path, options);
+  ScopedEnv env("TEV_LPT1", path);
+  ScopedPortTimeouts restore;
+  PortTimeouts().stall_ms = 200;
+  EXPECT_EQ(HostOpenCode(PortId::kPrinterDevice), kErrorDeviceTimeout);
+  EXPECT_EQ(HostNote(), "tev: " + path + ": held by process " +
+                            std::to_string(holder.pid()) +
+                            " (tev) (waited 200 ms)");
+}
+
+// A terminal in exclusive mode, held by what looks to /proc like a
+// backend of cupsd for the queue desk: the note names it and gives the
+// queue's port line.
+TEST(HostPorts, DeviceHeldByACupsBackendSuggestsItsQueue) {
+  testing::PseudoTerminal terminal;
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(terminal.slave_path().c_str(), kNobody, kNobody), 0);
+  }
+  testing::PortHoldingProcess backend(terminal.slave_path(),
+                                      CupsBackend("desk"));
+  ScopedEnv env("TEV_COM1", terminal.slave_path());
+  ScopedPortTimeouts restore;
+  PortTimeouts().stall_ms = 200;
+  EXPECT_EQ(OpenAsOtherUser(PortId::kCom1),
+            "24 tev: " + terminal.slave_path() + ": held by process " +
+                std::to_string(backend.pid()) +
+                " (usb), CUPS's usb backend (waited 200 ms); print through "
+                "its CUPS queue: TEV_COM1=ipp://localhost/printers/desk");
+}
+
+// The default printer device held by a CUPS backend is not waited for:
+// the local printer's CUPS queue stands in (here the server does not
+// answer, so the run ends with 68 and the note says so).
+TEST(HostPorts, DefaultDeviceHeldByACupsBackendGoesToTheCupsQueue) {
+  testing::PseudoTerminal terminal;
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(terminal.slave_path().c_str(), kNobody, kNobody), 0);
+  }
+  testing::PortHoldingProcess backend(terminal.slave_path(), CupsBackend(""));
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  ScopedEnv env("TEV_LPT1", std::nullopt);
+  ScopedEnv server("CUPS_SERVER", dir.File("none.sock"));
+  const long long started = MonotonicMs();
+  EXPECT_EQ(
+      OpenAsOtherUser(
+          PortId::kPrinterDevice,
+          [&] { testing::HideDefaultPrinterDevices(terminal.slave_path()); }),
+      "68 tev: /dev/usb/lp0 is held by process " +
+          std::to_string(backend.pid()) +
+          " (usb), CUPS's usb backend, and CUPS does not answer (No "
+          "such file or directory); set TEV_LPT1 to the printer's "
+          "device, a file, socket://HOST[:PORT] or "
+          "ipp://HOST/ipp/print, or for a printer set up in CUPS "
+          "TEV_LPT1=ipp://localhost/printers/QUEUE (lpstat -v lists "
+          "the queues)");
+  EXPECT_LT(MonotonicMs() - started, 10000);
 }
 
 TEST(ParallelPort, StatusLinesGiveTheCode) {
