@@ -65,7 +65,7 @@ int NotAFlag(const char* argument) {
   std::fprintf(stderr,
                "dosattrib: %s: not a flag; the flags are +R -R +H -H +S -S "
                "+A -A\n",
-               argument);
+               tev::tools::ShownOnError(argument).c_str());
   return tev::tools::Usage(kHelp);
 }
 

@@ -125,7 +125,8 @@ void PrintEntry(const tev::FileEntry& entry) {
 // for a code the library raised; returns the code as the exit status.
 int Fail(const char* pattern, std::string_view kind, int code,
          std::string_view text) {
-  std::fprintf(stderr, "dosdir: %s: %.*s %d: %.*s\n", pattern,
+  std::fprintf(stderr, "dosdir: %s: %.*s %d: %.*s\n",
+               tev::tools::ShownOnError(pattern).c_str(),
                static_cast<int>(kind.size()), kind.data(), code,
                static_cast<int>(text.size()), text.data());
   return code;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/terminal_text.h"
+
 namespace tev::tools {
 namespace {
 
@@ -66,10 +68,16 @@ int Usage(const ToolHelp& tool) {
 
 int UnknownOption(const ToolHelp& tool, std::string_view argument) {
   const int name_size = static_cast<int>(tool.name.size());
-  std::fprintf(stderr, "%.*s: unknown option %.*s; see %.*s --help\n",
-               name_size, tool.name.data(), static_cast<int>(argument.size()),
-               argument.data(), name_size, tool.name.data());
+  const std::string shown = ShownOnError(argument);
+  std::fprintf(stderr, "%.*s: unknown option %s; see %.*s --help\n", name_size,
+               tool.name.data(), shown.c_str(), name_size, tool.name.data());
   return 1;
+}
+
+std::string ShownOnError(std::string_view text) {
+  // Standard error is descriptor 2 wherever the C library runs.
+  constexpr int kStandardErrorDescriptor = 2;
+  return TextForDescriptor(kStandardErrorDescriptor, text);
 }
 
 std::string_view DosErrorText(int code) {

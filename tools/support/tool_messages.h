@@ -4,6 +4,7 @@
 #define TEV_TOOLS_SUPPORT_TOOL_MESSAGES_H_
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tev::tools {
@@ -36,6 +37,10 @@ int Usage(const ToolHelp& tool);
 // "NAME: unknown option ARGUMENT; see NAME --help" on standard error for an
 // option the tool does not have; returns 1.
 int UnknownOption(const ToolHelp& tool, std::string_view argument);
+
+// `text` (a name or an argument from the user) as a message on standard
+// error shows it: made safe when standard error is a terminal, as it is.
+std::string ShownOnError(std::string_view text);
 
 // DOS's text for an error code that INT 21h returns in AX ("Path not found"
 // for 3), or "Unknown error" for a code the host layer never returns.
