@@ -30,10 +30,28 @@ namespace tev::dos {
 namespace {
 
 constexpr const char* kFiles[] = {
-    "T/README.TXT",   "T/A$B.TXT",    "T/~TMP.$$$",     "T/_X-Y.TXT",
-    "T/AB~1.TXT",     "T/A.TXT",      "T/AB.TXT",       "T/ABC",
-    "T/ABCDEFGH.TXT", "T/lower.txt",  "T/T1/A",         "T/T1/X",
-    "T/SUB/S.TXT",    "T/PLUS/C.TXT", "T/PLUS/A+B.TXT", "T/REPORTS8/R.TXT",
+    "T/README.TXT",
+    "T/A$B.TXT",
+    "T/~TMP.$$$",
+    "T/_X-Y.TXT",
+    "T/AB~1.TXT",
+    "T/A.TXT",
+    "T/AB.TXT",
+    "T/ABC",
+    "T/ABCDEFGH.TXT",
+    "T/lower.txt",
+    "T/T1/A",
+    "T/T1/X",
+    "T/SUB/S.TXT",
+    "T/PLUS/C.TXT",
+    "T/PLUS/A+B.TXT",
+    "T/REPORTS8/R.TXT",
+    // Host names that no DOS name can be: a blank inside, a character DOS
+    // refuses.
+    "T/ODD/A B.TXT",
+    "T/ODD/A,B.TXT",
+    "T/ODD/A\tB.TXT",
+    "T/ODD/C D",
 };
 
 // Paths that DOS, DOSBox and the layer answer alike.
@@ -87,6 +105,32 @@ constexpr const char* kAlike[] = {
     "T\\~*.*",
     "T\\LOWER.TXT",
     "T\\lower.TXT",
+    // Blanks that end a field are the fill of DOS's 8.3 form.
+    "T\\README .TXT",
+    "T\\README.TXT ",
+    "T\\README  .TXT  ",
+    "T\\SUB \\S.TXT",
+    "T\\SUB\\S .TXT",
+    "T\\REPORTS8XYZ \\R.TXT",
+    "T\\*. ",
+    "T\\* .*",
+    // Characters DOS refuses, in a name or a pattern that no host entry
+    // has: 3, in every call.
+    "T\\X,Y.TXT",
+    "T\\X;Y.TXT",
+    "T\\X\tY.TXT",
+    "T\\X=Y.TXT",
+    "T\\X[Y].TXT",
+    "T\\A,*.*",
+    "T\\*,*",
+    "T\\*;*",
+    "T\\A\t*.*",
+    "T\\SUB,\\S.TXT",
+    // A name DOS refuses is refused before ".." takes it away.
+    "T\\SUB..\\..\\README.TXT",
+    "T\\A.B.C\\..\\README.TXT",
+    "T\\SUB\\A.B.C\\..",
+    "T\\X,Y\\..\\README.TXT",
 };
 
 struct Departure {
@@ -104,7 +148,43 @@ struct Departure {
 // other call reaches the entry by that name. DOSBox's get attributes
 // answers 2 for a valid name in a directory that does not exist, where DOS
 // answers 3 (path not found).
+//
+// DOSBox drops every blank of a name, so " README.TXT" and "README.TX T"
+// reach README.TXT and "A B*.*" is "AB*.*"; DOS fills the fields of its 8.3
+// form with blanks, so only a blank that ends a field is fill: a leading or
+// inner blank is part of the name, and "README.TX T" is cut to README.TX.
+// DOSBox lists a host name that fits 8.3 as it stands even with a character
+// DOS refuses (A,B.TXT), and refuses it when it is asked for by that name;
+// such a host name shows as an alias, and, as every host name, reaches its
+// entry when written as it is, in every call ("C D  " is "C D" once its
+// fill is dropped).
 constexpr Departure kDepartures[] = {
+    {"T\\ODD\\*.*",
+     "F A\tB.TXT\nF A,B.TXT\nF AB~1.TXT\nF CD~1\nF! 0012\nD .\nD ..\n"
+     "D A\tB.TXT\nD A,B.TXT\nD AB~1.TXT\nD CD~1\nD! 0012\nA! 0002\n"
+     "C! 0003\nO! 0002\n",
+     "F AB~1.TXT\nF A_B~1.TXT\nF A_B~2.TXT\nF CD~3\nF! 0012\nD .\nD ..\n"
+     "D AB~1.TXT\nD A_B~1.TXT\nD A_B~2.TXT\nD CD~3\nD! 0012\nA! 0003\n"
+     "C! 0003\nO! 0003\n"},
+    {"T\\ODD\\A,B.TXT", "F! 0003\nD! 0003\nA! 0003\nC! 0003\nO! 0003\n",
+     "F A_B~1.TXT\nF! 0012\nD A_B~1.TXT\nD! 0012\nA ok\nC! 0003\nO ok\n"},
+    {"T\\ODD\\A\tB.TXT", "F! 0003\nD! 0003\nA! 0003\nC! 0003\nO! 0003\n",
+     "F A_B~2.TXT\nF! 0012\nD A_B~2.TXT\nD! 0012\nA ok\nC! 0003\nO ok\n"},
+    {"T\\ODD\\A B.TXT", "F! 0012\nD! 0012\nA! 0002\nC! 0003\nO! 0002\n",
+     "F AB~1.TXT\nF! 0012\nD AB~1.TXT\nD! 0012\nA ok\nC! 0003\nO ok\n"},
+    {"T\\ODD\\C D  ", "F! 0012\nD! 0012\nA! 0002\nC! 0003\nO! 0002\n",
+     "F CD~3\nF! 0012\nD CD~3\nD! 0012\nA ok\nC! 0003\nO ok\n"},
+    {"T\\ README.TXT",
+     "F README.TXT\nF! 0012\nD README.TXT\nD! 0012\nA ok\nC! 0003\nO ok\n",
+     "F! 0012\nD! 0012\nA! 0002\nC! 0003\nO! 0002\n"},
+    {"T\\README.TX T",
+     "F README.TXT\nF! 0012\nD README.TXT\nD! 0012\nA ok\nC! 0003\nO ok\n",
+     "F! 0012\nD! 0012\nA! 0002\nC! 0003\nO! 0002\n"},
+    {"T\\A B*.*",
+     "F AB.TXT\nF ABC\nF ABCDEFGH.TXT\nF AB~1.TXT\nF! 0012\nD AB.TXT\n"
+     "D ABC\nD ABCDEFGH.TXT\nD AB~1.TXT\nD! 0012\nA! 0002\nC! 0003\n"
+     "O! 0002\n",
+     "F! 0012\nD! 0012\nA! 0003\nC! 0003\nO! 0003\n"},
     {"T\\PLUS+\\C.TXT", "F! 0003\nD! 0003\nA! 0002\nC! 0003\nO! 0003\n",
      "F! 0003\nD! 0003\nA! 0003\nC! 0003\nO! 0003\n"},
     {"T\\REPORTS8XYZ.TXT\\R.TXT",

@@ -197,6 +197,19 @@ bool IsDosNameChar(unsigned char c) {
   return c != '.' && kSymbols.of_char[c] != 0;
 }
 
+bool DosRefusesName(std::string_view name) {
+  const std::size_t first = name.find('.');
+  if (first != std::string_view::npos &&
+      name.find('.', first + 1) != std::string_view::npos) {
+    return true;
+  }
+  return std::any_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || std::string_view("\"+,/:;<=>[\\]|").find(c) !=
+                              std::string_view::npos;
+  });
+}
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -275,7 +288,8 @@ std::optional<std::string> ParseSearchName(std::string_view name) {
       starred = false;
       continue;
     }
-    if (c != '*' && c != '?' && !IsDosNameChar(static_cast<unsigned char>(c))) {
+    if (c != '*' && c != '?' && c != ' ' &&
+        !IsDosNameChar(static_cast<unsigned char>(c))) {
       return std::nullopt;
     }
     if (starred || used == field_size) continue;

@@ -22,6 +22,14 @@ namespace tev::dos {
 // page.
 bool IsDosNameChar(unsigned char c);
 
+// True when DOS refuses the name component outright, whatever the directory
+// holds: a point after the one that starts its extension ("A.B.C",
+// "SUB..") or a character that no DOS name holds: " + , / : ; < = > [ \ ] |
+// and the control characters 00h to 1Fh (a TAB among them). The wildcards
+// and blanks are no such characters: a blank that ends a field is DOS's own
+// padding of the 8.3 form, and one inside a name is part of it.
+bool DosRefusesName(std::string_view name);
+
 // True when the two texts are equal with a to z folded to upper case.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
@@ -73,8 +81,9 @@ int FamiliarAliasNumber(std::string_view host_name);
 // with '?', and what follows it in that field counts for nothing; a name or
 // extension longer than its field is cut. So "*.*" matches every name,
 // "*" and "*." only names without extension, "A?.TXT" both "A.TXT" and
-// "AB.TXT". Nothing for a name with a second point or a character DOS does
-// not allow.
+// "AB.TXT". A blank stands for itself, so one that ends a field is the
+// field's own fill ("README .TXT" is README.TXT). Nothing for a name with a
+// second point or a character DOS does not allow.
 std::optional<std::string> ParseSearchName(std::string_view name);
 
 // True when the 8.3 name `short_name` matches the 11-character form.

@@ -216,24 +216,25 @@ std::optional<std::string> LookUpName(int dir_fd, std::string_view name) {
   return names->Match(name);
 }
 
-// A component DOS refuses outright: a point after the one that starts its
-// extension ("A.B.C", "T1..", "..."). "." and ".." never get here.
-bool HasSecondPoint(std::string_view name) {
-  const std::size_t first = name.find('.');
-  return first != std::string_view::npos &&
-         name.find('.', first + 1) != std::string_view::npos;
-}
-
 // The component as DOS reads it: the name cut to eight characters and the
-// extension to three, so "REPORTS8XYZ" is "REPORTS8" and "NAME." is "NAME".
-// A name that starts with a point is left as it stands.
+// extension to three, and the blanks that then end either field dropped,
+// since they are the fill of DOS's 8.3 form: "REPORTS8XYZ" is "REPORTS8",
+// "NAME." is "NAME", "README .TXT" and "README.TXT " are "README.TXT". A
+// name that starts with a point is left as it stands.
 std::string CutToShortForm(std::string_view name) {
   const std::size_t point = name.find('.');
   if (point == 0) return std::string(name);
-  std::string cut(name.substr(0, std::min<std::size_t>(point, 8)));
-  if (point != std::string_view::npos && point + 1 < name.size()) {
-    cut += '.';
-    cut += name.substr(point + 1, 3);
+  const auto unfilled = [](std::string_view field) {
+    while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+    return field;
+  };
+  std::string cut(unfilled(name.substr(0, std::min<std::size_t>(point, 8))));
+  if (point != std::string_view::npos) {
+    const std::string_view extension = unfilled(name.substr(point + 1, 3));
+    if (!extension.empty()) {
+      cut += '.';
+      cut += extension;
+    }
   }
   return cut;
 }
@@ -261,7 +262,7 @@ DosResult<std::string> MatchComponent(
   // A directory the user may not search: nothing in it can be named.
   if (errno == EACCES) return Result::Failure(kDosAccessDenied);
   if (auto found = LookUpName(dir_fd, name)) return *found;
-  if (HasSecondPoint(name)) return Result::Failure(kDosPathNotFound);
+  if (DosRefusesName(name)) return Result::Failure(kDosPathNotFound);
   const std::string cut = CutToShortForm(name);
   if (cut != name && cut_lookup == CutLookup::kAllowed) {
     if (Exists(dir_fd, cut)) return cut;
@@ -373,6 +374,11 @@ DosResult<TextualPath> ResolveAsText(std::string_view dos_path) {
     if (name != "..") {
       path.names.push_back(name);
     } else if (!path.names.empty()) {
+      // ".." takes a name away unseen, but not one DOS refuses as written
+      // ("SUB..\.."): DOS reads each name before it climbs.
+      if (DosRefusesName(path.names.back())) {
+        return Result::Failure(kDosPathNotFound);
+      }
       path.names.pop_back();
     } else if (!path.start.parts.empty()) {
       path.start.parts.pop_back();
@@ -588,14 +594,22 @@ DosResult<SplitDosPath> ResolveDirectoryOf(std::string_view dos_path) {
     if (found.directory == nullptr) return Result::Failure(kDosPathNotFound);
     split.final_name = ShortNameIn(found.directory->fd(), host_name);
   }
-  // A second point makes no DOS name, unless a host entry has the name as
-  // written ("x.tar.gz"), which the search then finds by its short name.
-  if (HasSecondPoint(split.final_name)) {
-    if (HasWildcard(split.final_name)) return Result::Failure(kDosPathNotFound);
+  // A name without wildcards finds what every other call reaches by it: a
+  // host entry as written, or the entry of DOS's reading of it (cut to 8.3,
+  // its fill dropped), by that entry's short name. A name with a second
+  // point or a character DOS refuses finds nothing else: 3, as DOS refuses
+  // it, wildcards or not.
+  if (search_by_name && !path->ends_with_dots &&
+      !HasWildcard(split.final_name)) {
     DosResult<std::string> host =
         MatchComponent(found.directory->fd(), split.final_name);
-    if (!host.ok()) return Result::Failure(kDosPathNotFound);
-    split.final_name = ShortNameIn(found.directory->fd(), *host);
+    if (host.ok()) {
+      split.final_name = ShortNameIn(found.directory->fd(), *host);
+    } else if (host.error() == kDosPathNotFound) {
+      return Result::Failure(kDosPathNotFound);
+    }
+  } else if (DosRefusesName(split.final_name)) {
+    return Result::Failure(kDosPathNotFound);
   }
   split.host_directory = JoinHost(found.parts);
   split.directory = found.directory;
