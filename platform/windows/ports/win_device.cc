@@ -1,0 +1,201 @@
+// Timeouts, notes, the driver seam and the bounded write of handle devices.
+#include "platform/windows/ports/win_device.h"
+
+#include <windows.h>
+// The driver and spooler headers need windows.h's types first.
+#include <ntddpar.h>
+#include <winspool.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace tev::win {
+namespace {
+
+class SystemControls : public DeviceControls {
+ public:
+  std::optional<DWORD> ModemStatus(HANDLE port) override {
+    DWORD status = 0;
+    if (!GetCommModemStatus(port, &status)) return std::nullopt;
+    return status;
+  }
+  bool SetModemLine(HANDLE port, DWORD function) override {
+    return EscapeCommFunction(port, function) != FALSE;
+  }
+  std::optional<UCHAR> ParallelStatus(HANDLE port) override {
+    PAR_QUERY_INFORMATION info{};
+    DWORD returned = 0;
+    if (!DeviceIoControl(port, IOCTL_PAR_QUERY_INFORMATION, nullptr, 0, &info,
+                         sizeof info, &returned, nullptr) ||
+        returned < sizeof info) {
+      return std::nullopt;
+    }
+    return info.Status;
+  }
+  std::optional<DWORD> JobStatus(HANDLE printer, DWORD job) override {
+    DWORD needed = 0;
+    GetJobW(printer, job, 1, nullptr, 0, &needed);
+    if (needed == 0) return std::nullopt;
+    std::vector<BYTE> buffer(needed);
+    if (!GetJobW(printer, job, 1, buffer.data(), needed, &needed)) {
+      return std::nullopt;
+    }
+    return reinterpret_cast<const JOB_INFO_1W*>(buffer.data())->Status;
+  }
+};
+
+DeviceControls*& Installed() {
+  static DeviceControls* controls = nullptr;
+  return controls;
+}
+
+}  // namespace
+
+PortTimeouts& Timeouts() {
+  static PortTimeouts timeouts;
+  return timeouts;
+}
+
+std::string FailureNote(std::string_view where, std::string_view reason,
+                        std::string_view fix) {
+  std::string note = "tev: ";
+  note.append(where);
+  note += ": ";
+  note.append(reason);
+  if (!fix.empty()) {
+    note += "; ";
+    note.append(fix);
+  }
+  return note;
+}
+
+void RaiseWin32(int code, std::string_view where, DWORD error,
+                std::string_view fix) {
+  RaiseHostFailure(code, FailureNote(where, SystemMessage(error), fix));
+}
+
+int WriteFailureCode(PortId port, DWORD error) {
+  switch (error) {
+    case ERROR_OUT_OF_PAPER:
+      return kErrorOutOfPaper;
+    case ERROR_WRITE_FAULT:
+      return kErrorDeviceFault;
+    case ERROR_NOT_READY:
+    case ERROR_SEM_TIMEOUT:
+      return kErrorDeviceTimeout;
+    case ERROR_BAD_UNIT:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_FILE_NOT_FOUND:
+      return kErrorDeviceUnavailable;
+    default:
+      break;
+  }
+  switch (port) {
+    case PortId::kLpt1:
+    case PortId::kLpt2:
+    case PortId::kLpt3:
+      return kErrorDeviceUnavailable;
+    default:
+      return kErrorDeviceIo;
+  }
+}
+
+DeviceControls& Controls() {
+  static SystemControls system;
+  DeviceControls* installed = Installed();
+  return installed != nullptr ? *installed : system;
+}
+
+ScopedDeviceControls::ScopedDeviceControls(DeviceControls& controls)
+    : previous_(Installed()) {
+  Installed() = &controls;
+}
+
+ScopedDeviceControls::~ScopedDeviceControls() { Installed() = previous_; }
+
+HandleDevice::HandleDevice(UniqueHandle handle, PortId port, std::string where,
+                           bool overlapped)
+    : handle_(std::move(handle)),
+      port_(port),
+      where_(std::move(where)),
+      overlapped_(overlapped) {
+  if (overlapped_) {
+    event_ = UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event_) RaiseWin32(kErrorDeviceUnavailable, where_, GetLastError());
+  }
+}
+
+DWORD HandleDevice::Put(std::string_view bytes, DWORD wait_ms) {
+  const DWORD size = static_cast<DWORD>(
+      std::min<std::size_t>(bytes.size(), std::size_t{1} << 20));
+  DWORD taken = 0;
+  if (!overlapped_) {
+    if (!WriteFile(handle(), bytes.data(), size, &taken, nullptr)) {
+      FailWrite(GetLastError());
+    }
+    return taken;
+  }
+  OVERLAPPED request{};
+  request.hEvent = event_.get();
+  ResetEvent(request.hEvent);
+  if (!WriteFile(handle(), bytes.data(), size, nullptr, &request)) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_IO_PENDING) FailWrite(error);
+    if (WaitForSingleObject(request.hEvent, wait_ms) != WAIT_OBJECT_0) {
+      // What the device took before the cancel still counts.
+      CancelIoEx(handle(), &request);
+    }
+  }
+  if (!GetOverlappedResult(handle(), &request, &taken, TRUE)) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_OPERATION_ABORTED) FailWrite(error);
+  }
+  return taken;
+}
+
+void HandleDevice::Write(std::string_view bytes) {
+  const int stall_ms = Timeouts().stall_ms;
+  ULONGLONG last_progress = GetTickCount64();
+  while (!bytes.empty()) {
+    const ULONGLONG now = GetTickCount64();
+    const long long stalled = static_cast<long long>(now - last_progress);
+    if (stalled >= stall_ms) {
+      Fail(kErrorDeviceTimeout,
+           "no byte taken for " + std::to_string(stall_ms / 1000) + " s");
+    }
+    // Short slices, so that a stalled printer's status is read in time.
+    const DWORD slice_ms = static_cast<DWORD>(std::clamp<long long>(
+        std::min<long long>(stall_ms - stalled, Timeouts().status_after_ms), 1,
+        1000));
+    const DWORD taken = Put(bytes, slice_ms);
+    if (taken > 0) {
+      bytes.remove_prefix(taken);
+      last_progress = GetTickCount64();
+      continue;
+    }
+    if (!overlapped_) Sleep(1);
+    Stalled(static_cast<long long>(GetTickCount64() - last_progress));
+  }
+}
+
+void HandleDevice::Close() {
+  const DWORD error = handle_.Reset();
+  if (error != 0 && !failed_) FailWrite(error);
+}
+
+void HandleDevice::Stalled(long long) {}
+
+void HandleDevice::FailWrite(DWORD error) {
+  failed_ = true;
+  RaiseWin32(WriteFailureCode(port_, error), where_, error);
+}
+
+void HandleDevice::Fail(int code, std::string_view what, std::string_view fix) {
+  failed_ = true;
+  RaiseHostFailure(code, FailureNote(where_, what, fix));
+}
+
+}  // namespace tev::win
