@@ -19,3 +19,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 get_filename_component(tev_source_dir ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${tev_source_dir}/tests/windows/wine_run.sh)
+# mingw-w64's C runtime offers the POSIX thread-safe time functions
+# (localtime_r, gmtime_r) when asked for them.
+add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)

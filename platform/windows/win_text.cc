@@ -49,7 +49,7 @@ std::string SystemMessage(DWORD error) {
   LocalFree(text);
   while (!message.empty() &&
          (message.back() == L'\n' || message.back() == L'\r' ||
-          message.back() == L' ')) {
+          message.back() == L'.' || message.back() == L' ')) {
     message.pop_back();
   }
   if (message.empty()) return "error " + std::to_string(error);

@@ -76,8 +76,9 @@ wine_prefix_start() {
   shift
   wine_prefix_make "$prefix"
   if ! wine_server_alive "$prefix"; then
-    WINEPREFIX=$prefix setsid $wine_server64 -f -p >/dev/null 2>&1 &
-    # The shell script execs the real server: the pid is the server's.
+    # The server keeps no descriptor of ours: not a lock, not a pipe.
+    WINEPREFIX=$prefix setsid $wine_server64 -f -p </dev/null >/dev/null 2>&1 8>&- 9>&- &
+    # setsid runs the server in place (no fork): the pid is the server's.
     echo $! >"$prefix/.server-pid"
     local tries=0
     until wine_server_alive "$prefix" || [ $tries -ge 50 ]; do
@@ -86,7 +87,8 @@ wine_prefix_start() {
     done
     # A first program makes Wine start its device manager, which writes its
     # links; ours replace them below.
-    WINEPREFIX=$prefix $wine_loader cmd.exe /c exit >/dev/null 2>&1 </dev/null
+    WINEPREFIX=$prefix $wine_loader cmd.exe /c exit </dev/null >/dev/null 2>&1 \
+      8>&- 9>&-
   fi
   wine_links "$prefix" "$@"
   wine_server_alive "$prefix" || {

@@ -39,8 +39,8 @@ void AppendKeyEvent(const KEY_EVENT_RECORD& key, std::string& out) {
     }
     const WORD scan = key.wVirtualScanCode;
     const bool extended_key =
-        (scan >= 0x3B && scan <= 0x44) || (scan >= 0x47 && scan <= 0x53 &&
-                                           scan != 0x4A && scan != 0x4E) ||
+        (scan >= 0x3B && scan <= 0x44) ||
+        (scan >= 0x47 && scan <= 0x53 && scan != 0x4A && scan != 0x4E) ||
         key.wVirtualKeyCode == VK_F11 || key.wVirtualKeyCode == VK_F12;
     if (!extended_key) return;
     if (key.wVirtualKeyCode == VK_F11) {

@@ -27,7 +27,8 @@ void HandleFileAttributes(RegistersLong& r) {
   constexpr DWORD kSettable =
       kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
   if (operation == 0) {
-    r.cx = static_cast<std::uint16_t>(attributes & (kSettable | kAttrDirectory));
+    r.cx =
+        static_cast<std::uint16_t>(attributes & (kSettable | kAttrDirectory));
     Succeed(r);
     return;
   }

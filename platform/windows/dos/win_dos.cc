@@ -65,8 +65,8 @@ void HandleWrite(RegistersLong& r) {
 std::string ProgramDosPath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length =
-        GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(),
+                                            static_cast<DWORD>(path.size()));
     if (length < path.size()) {
       path.resize(length);
       break;
@@ -101,9 +101,9 @@ void EnsureProgramSegments() {
     variables.push_back(win::Narrow(entry, GetACP()));
   }
   FreeEnvironmentStringsW(block);
-  Memory().Store({kEnvironmentSegment, 0},
-                 EnvironmentBlockBytes(variables, ProgramDosPath(),
-                                       kEnvironmentBytes));
+  Memory().Store(
+      {kEnvironmentSegment, 0},
+      EnvironmentBlockBytes(variables, ProgramDosPath(), kEnvironmentBytes));
   Memory().SetByte({kPspSegment, kPspInt20Offset}, 0xCD);
   Memory().SetByte({kPspSegment, kPspInt20Offset + 1}, 0x20);
   Memory().SetWord({kPspSegment, kPspMemoryTopOffset},
@@ -118,25 +118,44 @@ void HandleGetPsp(RegistersLong& r) {
 
 void Dispatch(RegistersLong& r) {
   switch (High(r.ax)) {
-    case 0x0A: return HandleBufferedInput(r);
-    case 0x0E: return HandleSelectDrive(r);
-    case 0x19: return HandleGetCurrentDrive(r);
-    case 0x1A: return HandleSetDta(r);
-    case 0x1C: return HandleDriveAlloc(r);
-    case 0x2E: return HandleSetVerify(r);
-    case 0x2F: return HandleGetDta(r);
-    case 0x30: return HandleGetVersion(r);
-    case 0x36: return HandleFreeSpace(r);
-    case 0x3B: return HandleChangeDir(r);
-    case 0x40: return HandleWrite(r);
-    case 0x43: return HandleFileAttributes(r);
-    case 0x47: return HandleGetCurrentDir(r);
-    case 0x4E: return HandleFindFirst(r);
-    case 0x4F: return HandleFindNext(r);
-    case 0x54: return HandleGetVerify(r);
-    case 0x59: return HandleGetExtendedError(r);
-    case 0x62: return HandleGetPsp(r);
-    default: return Fail(r, kDosInvalidFunction);
+    case 0x0A:
+      return HandleBufferedInput(r);
+    case 0x0E:
+      return HandleSelectDrive(r);
+    case 0x19:
+      return HandleGetCurrentDrive(r);
+    case 0x1A:
+      return HandleSetDta(r);
+    case 0x1C:
+      return HandleDriveAlloc(r);
+    case 0x2E:
+      return HandleSetVerify(r);
+    case 0x2F:
+      return HandleGetDta(r);
+    case 0x30:
+      return HandleGetVersion(r);
+    case 0x36:
+      return HandleFreeSpace(r);
+    case 0x3B:
+      return HandleChangeDir(r);
+    case 0x40:
+      return HandleWrite(r);
+    case 0x43:
+      return HandleFileAttributes(r);
+    case 0x47:
+      return HandleGetCurrentDir(r);
+    case 0x4E:
+      return HandleFindFirst(r);
+    case 0x4F:
+      return HandleFindNext(r);
+    case 0x54:
+      return HandleGetVerify(r);
+    case 0x59:
+      return HandleGetExtendedError(r);
+    case 0x62:
+      return HandleGetPsp(r);
+    default:
+      return Fail(r, kDosInvalidFunction);
   }
 }
 

@@ -64,7 +64,8 @@ Geometry GeometryOf(ULONGLONG total_bytes, ULONGLONG free_bytes) {
   Geometry g;
   while (g.sectors_per_cluster < kMaxSectorsPerCluster &&
          total_bytes / (kSectorBytes * g.sectors_per_cluster) > kMaxClusters) {
-    g.sectors_per_cluster = static_cast<std::uint16_t>(g.sectors_per_cluster * 2);
+    g.sectors_per_cluster =
+        static_cast<std::uint16_t>(g.sectors_per_cluster * 2);
   }
   const ULONGLONG cluster = ULONGLONG{kSectorBytes} * g.sectors_per_cluster;
   g.total_clusters = static_cast<std::uint16_t>(
@@ -147,8 +148,8 @@ void HandleGetCurrentDir(RegistersLong& r) {
   std::wstring path = ShortPath(current);
   free(current);
   // "C:\DIR\SUB" is shown as "DIR\SUB", the root as "".
-  std::string shown = UpperAscii(win::DosName(path.substr(std::min<std::size_t>(
-      path.size(), 3))));
+  std::string shown = UpperAscii(
+      win::DosName(path.substr(std::min<std::size_t>(path.size(), 3))));
   if (shown.size() >= kCurrentDirBytes) {
     Fail(r, kDosPathNotFound);
     return;
@@ -182,8 +183,8 @@ void HandleChangeDir(RegistersLong& r) {
     }
   } else {
     // Another drive's current directory changes; the current drive stays.
-    const wchar_t variable[] = {L'=', static_cast<wchar_t>(L'A' + drive),
-                                L':', 0};
+    const wchar_t variable[] = {L'=', static_cast<wchar_t>(L'A' + drive), L':',
+                                0};
     SetEnvironmentVariableW(variable, full->c_str());
   }
   Succeed(r);

@@ -109,19 +109,20 @@ std::optional<std::string> DosNameOf(const WIN32_FIND_DATAW& found) {
 }
 
 Entry EntryOf(const WIN32_FIND_DATAW& found, std::string name) {
-  Entry entry{std::move(name), static_cast<std::uint8_t>(
-                                   found.dwFileAttributes &
-                                   (kAttrReadOnly | kGuarded | kAttrArchive)),
-              0, 0, 0};
+  Entry entry{
+      std::move(name),
+      static_cast<std::uint8_t>(found.dwFileAttributes &
+                                (kAttrReadOnly | kGuarded | kAttrArchive)),
+      0, 0, 0};
   FILETIME local;
   FileTimeToLocalFileTime(&found.ftLastWriteTime, &local);
   FileTimeToDosDateTime(&local, &entry.date, &entry.time);
   const ULONGLONG size =
       (ULONGLONG{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
-  entry.size = (entry.attributes & kAttrDirectory) != 0
-                   ? 0
-                   : static_cast<std::uint32_t>(
-                         std::min<ULONGLONG>(size, 0xFFFFFFFF));
+  entry.size =
+      (entry.attributes & kAttrDirectory) != 0
+          ? 0
+          : static_cast<std::uint32_t>(std::min<ULONGLONG>(size, 0xFFFFFFFF));
   return entry;
 }
 
@@ -198,7 +199,8 @@ void HandleFindFirst(RegistersLong& r) {
   const std::size_t cut = text->find_last_of("\\/:");
   const std::string pattern =
       cut == std::string::npos ? *text : text->substr(cut + 1);
-  std::string folder = cut == std::string::npos ? "." : text->substr(0, cut + 1);
+  std::string folder =
+      cut == std::string::npos ? "." : text->substr(0, cut + 1);
   if (folder.size() == 2 && folder[1] == ':') folder += '.';
   const std::optional<std::wstring> directory = FullPath(folder);
   if (!directory) {

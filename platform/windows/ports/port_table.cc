@@ -27,11 +27,12 @@ bool IsDevicePath(std::wstring_view path) {
 // Opens the entry for appending. A port another run has open is waited
 // for, at most the stall timeout, so the lines of two runs never mix: the
 // handle shares no writing, and a serial device admits one user alone.
-UniqueHandle OpenTarget(const PortTarget& target, const std::string& where) {
+UniqueHandle OpenTarget(const PortTarget& target, const std::string& where,
+                        bool overlapped) {
   const bool device = IsDevicePath(target.location);
   const DWORD disposition =
       target.from_environment && !device ? OPEN_ALWAYS : OPEN_EXISTING;
-  const DWORD flags = device ? FILE_FLAG_OVERLAPPED : FILE_ATTRIBUTE_NORMAL;
+  const DWORD flags = overlapped ? FILE_FLAG_OVERLAPPED : FILE_ATTRIBUTE_NORMAL;
   const ULONGLONG deadline =
       GetTickCount64() + static_cast<ULONGLONG>(Timeouts().stall_ms);
   DWORD pause_ms = 1;
@@ -91,9 +92,17 @@ class WindowsPorts : public PortOpener {
           FailureNote(where, "IPP is not spoken by tev on Windows",
                       "add the printer in Windows and use printer:QUEUE"));
     }
-    UniqueHandle handle = OpenTarget(target, where);
+    // A device is written with waits of its own; a file is not.
+    const bool device = IsDevicePath(location);
+    UniqueHandle handle = OpenTarget(target, where, device);
     switch (GetFileType(handle.get())) {
       case FILE_TYPE_DISK:
+        // A device name may stand for a file (Wine links LPT1 so, and a
+        // DOS device can be defined to one): it is opened again as one.
+        if (device) {
+          handle.Reset();
+          handle = OpenTarget(target, where, false);
+        }
         return OpenFileDevice(std::move(handle), port, where);
       case FILE_TYPE_CHAR:
         if (IsSerialHandle(handle.get())) {
