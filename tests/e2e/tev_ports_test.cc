@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "tests/support/fifo_reader.h"
 #include "tests/support/port_cases.h"
+#include "tests/support/port_holding_process.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/run_process.h"
 #include "tests/support/tev_process.h"
@@ -380,6 +381,45 @@ TEST(TevPorts, MissingDefaultDeviceIs68AndTheNoteNamesTheVariable) {
             "tev: /dev/ttyS3: No such file or directory; set TEV_COM4 to the "
             "printer's device, a file, socket://HOST[:PORT] or "
             "ipp://HOST/ipp/print\n");
+}
+
+// A wait of more than about 2 s says on a terminal what tev waits for and
+// for how long at most; a redirected standard error gets nothing more.
+// The holder lets the port go after 3 s, so a line that came at all came
+// within 3 s.
+TEST(TevPorts, ALongWaitSaysWhatItWaitsForOnATerminalOnly) {
+  TempDir dir;
+  const std::string path = dir.File("printer.prn");
+  testing::WriteFileBytes(path, "");
+  for (const bool on_terminal : {true, false}) {
+    SCOPED_TRACE(on_terminal ? "terminal" : "pipe");
+    testing::PortHoldingProcess::Options options;
+    options.name = "tev";
+    testing::PortHoldingProcess holder(path, options);
+    const std::string line = "tev: " + path + " is held by process " +
+                             std::to_string(holder.pid()) +
+                             " (tev); waiting up to 30 s";
+    std::thread release([&holder] {
+      SleepMs(3000);
+      holder.Release();
+    });
+    if (on_terminal) {
+      PseudoTerminal terminal;
+      testing::TerminalResult run = testing::RunInTerminal(
+          terminal, "tev", {"/FF"}, {{"TEV_LPT1", path}});
+      release.join();
+      EXPECT_EQ(run.status, 0) << run.screen;
+      EXPECT_NE(run.screen.find(line + "\r\n"), std::string::npos)
+          << run.screen;
+    } else {
+      ProcessResult run =
+          RunProcess("tev", {"/FF"}, PortOptions({{"TEV_LPT1", path}}));
+      release.join();
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(path), "\x0c\r\n\x0c\r\n");
 }
 
 TEST(TevPorts, ReportClearsTheScreenOnlyOnATerminal) {

@@ -57,6 +57,12 @@ void RaiseHostErrno(int code, std::string_view where, int err,
   RaiseHostFailure(code, HostFailureNote(where, std::strerror(err), fix));
 }
 
+FdPortDevice::FdPortDevice(UniqueFd fd, PortId port, std::string where)
+    : fd_(std::move(fd)),
+      port_(port),
+      where_(std::move(where)),
+      stall_notice_(PortTimeouts().stall_ms) {}
+
 void FdPortDevice::Write(std::string_view bytes) { WriteBytes(bytes); }
 
 void FdPortDevice::Close() {
@@ -107,6 +113,8 @@ void FdPortDevice::WriteBytes(std::string_view bytes) {
     }
     if (last_progress < 0) last_progress = MonotonicMs();
     Stalled(MonotonicMs() - last_progress);
+    stall_notice_.Waited(MonotonicMs() - last_progress,
+                         [&] { return where_ + " takes no byte"; });
     long long left = last_progress + stall_ms - MonotonicMs();
     if (left <= 0) {
       FailTimeout("no byte taken for " + DurationText(stall_ms));

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/linux/host_layer.h"
+#include "platform/linux/ports/wait_notice.h"
 #include "platform/ports/ports.h"
 
 namespace tev {
@@ -49,8 +50,7 @@ std::string DurationText(int ms);
 // when it is closed: what it reported stands.
 class FdPortDevice : public PortDevice {
  public:
-  FdPortDevice(UniqueFd fd, PortId port, std::string where)
-      : fd_(std::move(fd)), port_(port), where_(std::move(where)) {}
+  FdPortDevice(UniqueFd fd, PortId port, std::string where);
   void Write(std::string_view bytes) override;
   void Close() override;
 
@@ -80,12 +80,15 @@ class FdPortDevice : public PortDevice {
   const std::string& where() const { return where_; }
   bool failed() const { return failed_; }
   UniqueFd& descriptor() { return fd_; }
+  // The one line of the run that says a device takes nothing for a while.
+  WaitNotice& stall_notice() { return stall_notice_; }
 
  private:
   UniqueFd fd_;
   PortId port_;
   std::string where_;
   bool failed_ = false;
+  WaitNotice stall_notice_;
 };
 
 }  // namespace tev

@@ -22,6 +22,7 @@
 #include "platform/linux/ports/host_device.h"
 #include "platform/linux/ports/host_ports.h"
 #include "platform/linux/ports/port_table.h"
+#include "platform/linux/ports/wait_notice.h"
 #include "platform/ports/port_location.h"
 #include "platform/ports/spool_device.h"
 
@@ -210,14 +211,21 @@ class IppDevice : public SpoolDevice {
     ChildProcess helper;
     if (int failed = helper.Spawn(std::move(setup))) FailSpawn(failed);
     const int limit_ms = HelperLimitMs();
-    const long long deadline = MonotonicMs() + limit_ms;
+    WaitNotice notice(limit_ms);
+    notice.Start();
+    const long long deadline = notice.started_ms() + limit_ms;
     auto fail_late = [&] {
       RaiseHostFailure(
           kErrorDeviceTimeout,
           HostFailureNote(location_, "the IPP helper gave no answer within " +
                                          DurationText(limit_ms)));
     };
-    switch (helper.Pump(deadline, &ending_signal, signals.wait_mask())) {
+    const auto what = [&] {
+      return location_ + (job.empty() ? " has not answered yet"
+                                      : " has not finished the job yet");
+    };
+    switch (PumpNoticing(helper, deadline, notice, what, &ending_signal,
+                         signals.wait_mask())) {
       case ChildProcess::Pumped::kInterrupted:
         EndBySignal(helper, ending_signal);
       case ChildProcess::Pumped::kLate:

@@ -17,6 +17,7 @@
 #include "platform/linux/ports/host_ports.h"
 #include "platform/linux/ports/ipp_port.h"
 #include "platform/linux/ports/port_table.h"
+#include "platform/linux/ports/wait_notice.h"
 #include "platform/ports/port_location.h"
 #include "platform/terminal_text.h"
 
@@ -108,9 +109,14 @@ CupsQueueList ListCupsQueues() {
         "cannot run the IPP helper " + helper + ": " + std::strerror(failed)};
   }
   // The helper bounds its own connection and answer; this is the backstop.
-  const long long deadline =
-      MonotonicMs() + t.connect_ms + 2 * t.ipp_answer_ms + 1000;
-  if (child.Pump(deadline) != ChildProcess::Pumped::kEnded ||
+  const int limit_ms = t.connect_ms + 2 * t.ipp_answer_ms + 1000;
+  WaitNotice notice(limit_ms);
+  notice.Start();
+  const long long deadline = notice.started_ms() + limit_ms;
+  if (PumpNoticing(child, deadline, notice,
+                   [] {
+                     return std::string("CUPS has not listed its queues yet");
+                   }) != ChildProcess::Pumped::kEnded ||
       !child.Reap(deadline)) {
     return {{}, "the IPP helper gave no answer in time"};
   }

@@ -122,6 +122,9 @@ class ParallelDevice : public FdPortDevice {
       if (ready > 0 && (wait.revents & POLLOUT)) break;
       long long waited = MonotonicMs() - started;
       Stalled(waited);
+      stall_notice().Waited(waited, [&] {
+        return where() + " has not yet printed the last line sent";
+      });
       if (waited >= stall_ms) {
         FailTimeout("no byte taken for " + DurationText(stall_ms));
       }

@@ -20,4 +20,18 @@ void WaitNotice::Say(const std::string& what) const {
   WriteErrorLine("tev: " + what + "; waiting up to " + DurationText(limit));
 }
 
+ChildProcess::Pumped PumpNoticing(ChildProcess& child, long long deadline_ms,
+                                  WaitNotice& notice,
+                                  const std::function<std::string()>& what,
+                                  const volatile sig_atomic_t* stop,
+                                  const sigset_t* wait_mask) {
+  const long long notice_at = notice.started_ms() + WaitNotice::NoticeMs();
+  if (notice_at < deadline_ms) {
+    ChildProcess::Pumped pumped = child.Pump(notice_at, stop, wait_mask);
+    if (pumped != ChildProcess::Pumped::kLate) return pumped;
+    notice.Waited(MonotonicMs() - notice.started_ms(), what);
+  }
+  return child.Pump(deadline_ms, stop, wait_mask);
+}
+
 }  // namespace tev

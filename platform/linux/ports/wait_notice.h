@@ -3,9 +3,13 @@
 #ifndef TEV_PLATFORM_LINUX_PORTS_WAIT_NOTICE_H_
 #define TEV_PLATFORM_LINUX_PORTS_WAIT_NOTICE_H_
 
+#include <signal.h>
+
+#include <functional>
 #include <string>
 
 #include "platform/linux/host_layer.h"
+#include "platform/linux/ports/child_process.h"
 
 namespace tev {
 
@@ -16,6 +20,9 @@ namespace tev {
 class WaitNotice {
  public:
   explicit WaitNotice(long long limit_ms) : limit_ms_(limit_ms) {}
+
+  // The notice time, as PortTimeouts() has it.
+  static long long NoticeMs();
 
   // `waited_ms` into the wait; `what` makes the subject ("/dev/usb/lp0 is
   // held by process 1234 (usb)") only when the line is due.
@@ -32,13 +39,20 @@ class WaitNotice {
   long long started_ms() const { return started_ms_; }
 
  private:
-  static long long NoticeMs();
   void Say(const std::string& what) const;
 
   long long limit_ms_;
   long long started_ms_ = 0;
   bool said_ = false;
 };
+
+// ChildProcess::Pump up to `deadline_ms` for a wait that `notice` (started
+// already) speaks for: once the notice time has passed, `what` is said.
+ChildProcess::Pumped PumpNoticing(ChildProcess& child, long long deadline_ms,
+                                  WaitNotice& notice,
+                                  const std::function<std::string()>& what,
+                                  const volatile sig_atomic_t* stop = nullptr,
+                                  const sigset_t* wait_mask = nullptr);
 
 }  // namespace tev
 

@@ -2,10 +2,12 @@
 // the helper and on printers that never answer, with shortened timeouts.
 #include "platform/linux/ports/ipp_port.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -18,6 +20,7 @@
 #include "tests/support/loopback_printer.h"
 #include "tests/support/port_cases.h"
 #include "tests/support/port_testing.h"
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/run_process.h"
 
 namespace tev {
@@ -199,6 +202,65 @@ TEST(IppPort, HelperGetsTheBytesAndTheAddressAsArguments) {
   // Nothing from the environment but HOME steers the helper.
   EXPECT_THAT(testing::ReadFileBytes(dir.File("env")),
               ::testing::Not(HasSubstr("CUPS_SERVER")));
+}
+
+// Through a queue of the local CUPS server, the helper gets the queue's
+// name in its own form, and the variables that choose the server.
+TEST(IppPort, CupsQueueGoesToTheHelperByNameWithTheServersVariables) {
+  TempDir dir;
+  const std::string helper = dir.File("tev-ipp");
+  testing::WriteFileBytes(
+      helper, "#!/bin/sh\ncat > " + dir.File("job") +
+                  "\nprintf '%s\\n' \"$@\" > " + dir.File("args") + "\nenv > " +
+                  dir.File("env") +
+                  "\nprintf 'completed\\tjob 1 completed\\n'\n");
+  chmod(helper.c_str(), 0755);
+  ScopedHelper fake("tev-ipp", helper);
+  ScopedEnv cups_server("CUPS_SERVER", "/run/cups/cups.sock");
+  ScopedEnv other("TEV_SOMETHING", "else");
+  std::unique_ptr<PortDevice> device =
+      OpenCupsQueuePort(PortId::kPrinterDevice, "desk");
+  EXPECT_EQ(RaisedCode([&] {
+              device->Write("\x0c\r\n");
+              device->Close();
+            }),
+            0)
+      << HostNote();
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("job")), "\x0c\r\n");
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("args")),
+            "--cups\n10000\n10000\n60000\ndesk\n");
+  const std::string env = testing::ReadFileBytes(dir.File("env"));
+  EXPECT_THAT(env, HasSubstr("CUPS_SERVER=/run/cups/cups.sock\n"));
+  EXPECT_THAT(env, ::testing::Not(HasSubstr("TEV_SOMETHING")));
+}
+
+// A helper that takes long says so on a terminal's standard error.
+TEST(IppPort, ASlowJobSaysWhatItWaitsForOnATerminal) {
+  ScopedPortTimeouts timeouts;
+  PortTimeouts().wait_notice_ms = 100;
+  TempDir dir;
+  const std::string helper = dir.File("tev-ipp");
+  testing::WriteFileBytes(helper,
+                          "#!/bin/sh\ncat >/dev/null\nsleep 0.5\n"
+                          "printf 'completed\\tjob 1 completed\\n'\n");
+  chmod(helper.c_str(), 0755);
+  ScopedHelper fake("tev-ipp", helper);
+  ScopedEnv env("TEV_LPT1", "ipp://127.0.0.1/ipp/print");
+  testing::PseudoTerminal terminal;
+  terminal.MakeOutputRaw();
+  const int saved = dup(STDERR_FILENO);
+  const int slave = open(terminal.slave_path().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  dup2(slave, STDERR_FILENO);
+  const int code = SendJob(PortId::kPrinterDevice, "\x0c\r\n");
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  close(slave);
+  EXPECT_EQ(code, 0) << HostNote();
+  // Connect, five answers, the job and 2 s of room.
+  EXPECT_EQ(terminal.ReadAll(2000),
+            "tev: ipp://127.0.0.1/ipp/print has not finished the job yet; "
+            "waiting up to 122 s\n");
 }
 
 TEST(IppPort, HelperAnswersBecomeTheChannelsCodes) {
