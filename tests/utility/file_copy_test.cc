@@ -326,6 +326,43 @@ TEST(CopyFileBlocks, SameInodeOnAnotherFileSystemIsAnotherFile) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// An existing destination on a file system mounted read-only opens for
+// reading only; the note says the file system is read-only, which is what
+// the user can change, not that the file is. A tmpfs in a mount namespace
+// of a child of its own.
+TEST(CopyFileBlocks, ReadOnlyFileSystemIsNamedInTheNote) {
+  ASSERT_EQ(geteuid(), 0u) << "mounting needs root";
+  TempDir dir;
+  WriteFileBytes(dir.File("src"), "new\x1a");
+  const std::string volume = dir.File("volume");
+  std::filesystem::create_directory(volume);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tev-ro", volume.c_str(), "tmpfs", 0, "size=1m") != 0) {
+      _exit(10);
+    }
+    WriteFileBytes(volume + "/dst", "old");
+    if (mount(nullptr, volume.c_str(), nullptr, MS_REMOUNT | MS_RDONLY,
+              nullptr) != 0) {
+      _exit(10);
+    }
+    if (RaisedCode(dir.File("src"), volume + "/dst") != 75) _exit(11);
+    const std::string note = TakeHostNote();
+    if (note != std::filesystem::canonical(volume).string() +
+                    "/dst: Read-only file system") {
+      _exit(12);
+    }
+    _exit(ReadFileBytes(volume + "/dst") == "old" ? 0 : 13);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  // 10: no mount; 11: another code; 12: another note; 13: the file changed.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(CopyFileBlocks, DosNamesResolveThroughTheDriveModel) {
   TempDir dir;
   WriteFileBytes(dir.File("Mixed.Txt"), "text\x1a");

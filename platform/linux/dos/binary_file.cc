@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -130,6 +131,18 @@ class BinaryFile : public OpenFile {
   bool open_ = true;
 };
 
+// The note for a failure on an open file. A file opened for reading only
+// because its file system is mounted read-only says so: the file itself
+// would allow the access.
+std::string FileNote(const BinaryFile& file, int error) {
+  struct statvfs volume;
+  if (error == EBADF && fstatvfs(file.fd(), &volume) == 0 &&
+      (volume.f_flag & ST_RDONLY) != 0) {
+    error = EROFS;
+  }
+  return Note(file.host_path(), error);
+}
+
 BinaryFile& Binary(int file_number) {
   auto* file = dynamic_cast<BinaryFile*>(FindFile(file_number));
   if (file == nullptr) Raise(kErrorBadFileNumber);
@@ -183,7 +196,7 @@ void WriteAll(BinaryFile& file, std::string_view bytes) {
   const dos::WriteOutcome result = dos::WriteHandle(file.handle(), bytes);
   if (!result.ok()) {
     const int error = result.host_errno != 0 ? result.host_errno : EIO;
-    RaiseHostFailure(CodeOfWriteError(error), Note(file.host_path(), error));
+    RaiseHostFailure(CodeOfWriteError(error), FileNote(file, error));
   }
 }
 
@@ -362,7 +375,7 @@ void EndBinaryFileHere(int file_number) {
         (fcntl(file.fd(), F_GETFL) & O_ACCMODE) == O_RDONLY) {
       error = EBADF;
     }
-    RaiseHostFailure(kErrorPathFileAccess, Note(file.host_path(), error));
+    RaiseHostFailure(kErrorPathFileAccess, FileNote(file, error));
   }
 }
 
