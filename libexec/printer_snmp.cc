@@ -1,11 +1,15 @@
-// The printer's state through net-snmp's single-session API, each request
-// bounded by a time-out of its own.
+// The printer's state through net-snmp's single-session API. Requests go
+// out asynchronously and are sent again by the library until their
+// deadline, so that an answer to any of the sendings counts, however late
+// within the bound it comes.
 #include "libexec/printer_snmp.h"
 
 // clang-format off
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 // clang-format on
+
+#include <sys/select.h>
 
 #include <algorithm>
 #include <vector>
@@ -19,15 +23,24 @@ using Oid = std::vector<oid>;
 
 // hrPrinterStatus, hrPrinterDetectedErrorState (hrPrinterTable), and
 // hrDeviceDescr, hrDeviceStatus (hrDeviceTable): columns, the device index
-// follows.
+// follows. prtMarkerLifeCount (Printer MIB): the device index and the
+// marker's index follow.
 const Oid kPrinterStatus = {1, 3, 6, 1, 2, 1, 25, 3, 5, 1, 1};
 const Oid kPrinterErrors = {1, 3, 6, 1, 2, 1, 25, 3, 5, 1, 2};
 const Oid kDeviceDescr = {1, 3, 6, 1, 2, 1, 25, 3, 2, 1, 3};
 const Oid kDeviceStatus = {1, 3, 6, 1, 2, 1, 25, 3, 2, 1, 5};
+const Oid kMarkerLifeCount = {1, 3, 6, 1, 2, 1, 43, 10, 2, 1, 4};
 
-// One attempt's wait while the first answer is awaited; two attempts per
-// version, v2c then v1, fit in the helper's second.
-constexpr int kFirstAttemptMs[] = {250, 250, 200, 200};
+// How often a request is sent again while no answer has come; the first
+// answer to any sending is taken.
+constexpr int kResendMs = 250;
+// How long v2c goes unanswered before v1 is asked as well (v2c stays
+// outstanding).
+constexpr int kV1AfterMs = 250;
+// The printer's reasons take two octets; the rest of a longer value
+// carries nothing tev judges, and a description is shown cut short.
+constexpr std::size_t kErrorOctets = 8;
+constexpr std::size_t kDescriptionBytes = 256;
 
 struct Value {
   Oid name;
@@ -51,42 +64,123 @@ std::optional<long> RowOf(const Oid& column, const Oid& name) {
   return static_cast<long>(name.back());
 }
 
-// One request on `session`; nothing on a time-out, an error status or a
-// failure to send.
-std::optional<std::vector<Value>> Ask(void* session, int type,
-                                      const std::vector<Oid>& names,
-                                      int timeout_ms) {
-  if (session == nullptr || timeout_ms <= 0) return std::nullopt;
-  netsnmp_session* settings = snmp_sess_session(session);
-  settings->timeout = static_cast<long>(timeout_ms) * 1000;
-  settings->retries = 0;
-  netsnmp_pdu* request = snmp_pdu_create(type);
-  for (const Oid& name : names) {
+// One request under way: what it asks, and the answer once one came.
+struct Pending {
+  void* session = nullptr;
+  int type = 0;
+  std::vector<Oid> names;
+  int reqid = 0;  // 0 until sent
+  bool answered = false;
+  std::optional<std::vector<Value>> values;  // on an answer without error
+};
+
+int OnAnswer(int operation, netsnmp_session*, int reqid, netsnmp_pdu* pdu,
+             void* magic) {
+  auto* pending = static_cast<Pending*>(magic);
+  if (reqid != pending->reqid || pending->answered) return 1;
+  if (operation != NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE || pdu == nullptr) {
+    return 1;
+  }
+  pending->answered = true;
+  if (pdu->errstat != SNMP_ERR_NOERROR) return 1;
+  std::vector<Value> values;
+  for (netsnmp_variable_list* var = pdu->variables; var != nullptr;
+       var = var->next_variable) {
+    Value value;
+    value.name.assign(var->name, var->name + var->name_length);
+    value.type = var->type;
+    if ((var->type == ASN_INTEGER || var->type == ASN_COUNTER ||
+         var->type == ASN_GAUGE) &&
+        var->val.integer != nullptr) {
+      value.integer = *var->val.integer;
+    } else if (var->type == ASN_OCTET_STR && var->val.string != nullptr) {
+      value.octets.assign(reinterpret_cast<const char*>(var->val.string),
+                          var->val_len);
+    }
+    values.push_back(std::move(value));
+  }
+  if (values.size() == pending->names.size()) {
+    pending->values = std::move(values);
+  }
+  return 1;
+}
+
+bool Send(Pending& pending, long long deadline_ms) {
+  if (pending.session == nullptr) return false;
+  netsnmp_session* settings = snmp_sess_session(pending.session);
+  settings->timeout = static_cast<long>(kResendMs) * 1000;
+  // Sent again until the deadline, which ends the wait in any case.
+  settings->retries = static_cast<int>(
+      std::max<long long>(0, (deadline_ms - MonotonicMs()) / kResendMs));
+  netsnmp_pdu* request = snmp_pdu_create(pending.type);
+  for (const Oid& name : pending.names) {
     snmp_add_null_var(request, name.data(), name.size());
   }
-  netsnmp_pdu* response = nullptr;
-  int status = snmp_sess_synch_response(session, request, &response);
-  std::optional<std::vector<Value>> values;
-  if (status == STAT_SUCCESS && response != nullptr &&
-      response->errstat == SNMP_ERR_NOERROR) {
-    values.emplace();
-    for (netsnmp_variable_list* var = response->variables; var != nullptr;
-         var = var->next_variable) {
-      Value value;
-      value.name.assign(var->name, var->name + var->name_length);
-      value.type = var->type;
-      if (var->type == ASN_INTEGER && var->val.integer != nullptr) {
-        value.integer = *var->val.integer;
-      } else if (var->type == ASN_OCTET_STR && var->val.string != nullptr) {
-        value.octets.assign(reinterpret_cast<const char*>(var->val.string),
-                            var->val_len);
-      }
-      values->push_back(std::move(value));
-    }
-    if (values->size() != names.size()) values.reset();
+  pending.reqid =
+      snmp_sess_async_send(pending.session, request, OnAnswer, &pending);
+  if (pending.reqid == 0) {
+    snmp_free_pdu(request);
+    return false;
   }
-  if (response != nullptr) snmp_free_pdu(response);
-  return values;
+  return true;
+}
+
+// Sends the requests, the second one `later_ms` after the first when no
+// answer has come by then, and waits until one of them has an answer or
+// the deadline passes: the index of the answered one, if any.
+std::optional<std::size_t> AskFirst(std::vector<Pending>& requests,
+                                    int later_ms, long long deadline_ms) {
+  const long long start = MonotonicMs();
+  std::size_t sent = 0;
+  for (;;) {
+    const long long now = MonotonicMs();
+    while (
+        sent < requests.size() &&
+        (sent == 0 || now >= start + later_ms * static_cast<long long>(sent))) {
+      Send(requests[sent], deadline_ms);
+      ++sent;
+    }
+    for (std::size_t i = 0; i < sent; ++i) {
+      if (requests[i].answered) return i;
+    }
+    if (now >= deadline_ms) return std::nullopt;
+    long long wake = deadline_ms;
+    if (sent < requests.size()) {
+      wake = std::min(wake, start + later_ms * static_cast<long long>(sent));
+    }
+    fd_set readable;
+    FD_ZERO(&readable);
+    int fds = 0;
+    for (std::size_t i = 0; i < sent; ++i) {
+      if (requests[i].reqid == 0) continue;
+      int block = 0;
+      timeval ignored = {0, 0};
+      snmp_sess_select_info(requests[i].session, &fds, &readable, &ignored,
+                            &block);
+    }
+    // The library's own resend times are checked at least this often.
+    const long long wait_ms = std::clamp(wake - now, 0LL, 50LL);
+    timeval wait = {static_cast<time_t>(wait_ms / 1000),
+                    static_cast<suseconds_t>((wait_ms % 1000) * 1000)};
+    const int ready = select(fds, &readable, nullptr, nullptr, &wait);
+    for (std::size_t i = 0; i < sent; ++i) {
+      if (requests[i].reqid == 0) continue;
+      if (ready > 0) snmp_sess_read(requests[i].session, &readable);
+      snmp_sess_timeout(requests[i].session);
+    }
+  }
+}
+
+// One request on `session`, answered by `deadline_ms`.
+std::optional<std::vector<Value>> Ask(void* session, int type,
+                                      std::vector<Oid> names,
+                                      long long deadline_ms) {
+  std::vector<Pending> requests(1);
+  requests[0].session = session;
+  requests[0].type = type;
+  requests[0].names = std::move(names);
+  if (!AskFirst(requests, 0, deadline_ms)) return std::nullopt;
+  return requests[0].values;
 }
 
 }  // namespace
@@ -133,66 +227,84 @@ void* PrinterSnmp::Session(int version) {
 
 std::optional<SnmpPrinterState> PrinterSnmp::First(long long deadline_ms) {
   // The printer's row: the first one of hrPrinterTable, whatever its
-  // index.
-  std::optional<std::vector<Value>> row;
-  int attempt = 0;
-  for (int version : {SNMP_VERSION_2c, SNMP_VERSION_1}) {
-    for (int tries = 0; tries < 2 && !row; ++tries, ++attempt) {
-      const long long left = deadline_ms - MonotonicMs();
-      row = Ask(Session(version), SNMP_MSG_GETNEXT,
-                {kPrinterStatus, kPrinterErrors},
-                static_cast<int>(
-                    std::min<long long>(kFirstAttemptMs[attempt], left)));
-    }
-    if (row) {
-      version_ = version;
-      break;
-    }
+  // index. v2c first; v1 as well once v2c has gone unanswered a while,
+  // and whichever answers first is the agent's version.
+  std::vector<Pending> row(2);
+  const int versions[] = {SNMP_VERSION_2c, SNMP_VERSION_1};
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    row[i].session = Session(versions[i]);
+    row[i].type = SNMP_MSG_GETNEXT;
+    row[i].names = {kPrinterStatus, kPrinterErrors};
   }
-  if (!row) return std::nullopt;
-  std::optional<long> index = RowOf(kPrinterStatus, (*row)[0].name);
-  if (!index || RowOf(kPrinterErrors, (*row)[1].name) != index ||
-      (*row)[0].type != ASN_INTEGER || (*row)[1].type != ASN_OCTET_STR) {
+  std::optional<std::size_t> answered = AskFirst(row, kV1AfterMs, deadline_ms);
+  if (!answered || !row[*answered].values) return std::nullopt;
+  const std::vector<Value>& values = *row[*answered].values;
+  version_ = versions[*answered];
+  std::optional<long> index = RowOf(kPrinterStatus, values[0].name);
+  if (!index || RowOf(kPrinterErrors, values[1].name) != index ||
+      values[0].type != ASN_INTEGER || values[1].type != ASN_OCTET_STR) {
+    version_ = -1;
     return std::nullopt;
   }
   index_ = *index;
   SnmpPrinterState state;
-  state.printer_status = static_cast<int>((*row)[0].integer);
-  state.error_bits = (*row)[1].octets;
+  state.printer_status = static_cast<int>(values[0].integer);
+  state.error_bits = values[1].octets.substr(0, kErrorOctets);
   // The device's own row, when the agent answers in time; the state above
   // stands without it.
-  const long long left = deadline_ms - MonotonicMs();
   if (std::optional<std::vector<Value>> device = Ask(
           Session(version_), SNMP_MSG_GET,
           {WithIndex(kDeviceStatus, index_), WithIndex(kDeviceDescr, index_)},
-          static_cast<int>(left))) {
+          deadline_ms)) {
     if ((*device)[0].type == ASN_INTEGER) {
       state.device_status = static_cast<int>((*device)[0].integer);
     }
-    if ((*device)[1].type == ASN_OCTET_STR) description_ = (*device)[1].octets;
+    if ((*device)[1].type == ASN_OCTET_STR) {
+      description_ = (*device)[1].octets.substr(0, kDescriptionBytes);
+    }
   }
   state.description = description_;
+  // The page counter, asked on its own: a v1 agent without it refuses
+  // every name of a request that holds it.
+  state.page_count = PageCount(deadline_ms);
+  has_page_count_ = state.page_count >= 0;
   return state;
+}
+
+long PrinterSnmp::PageCount(long long deadline_ms) {
+  Oid name = WithIndex(kMarkerLifeCount, index_);
+  name.push_back(1);
+  std::optional<std::vector<Value>> count =
+      Ask(Session(version_), SNMP_MSG_GET, {name}, deadline_ms);
+  if (!count) return -1;
+  const Value& value = (*count)[0];
+  if (value.type != ASN_COUNTER && value.type != ASN_GAUGE &&
+      value.type != ASN_INTEGER) {
+    return -1;
+  }
+  return value.integer < 0 ? -1 : value.integer;
 }
 
 std::optional<SnmpPrinterState> PrinterSnmp::Again(int timeout_ms) {
   if (version_ < 0) return std::nullopt;
+  const long long deadline_ms = MonotonicMs() + timeout_ms;
   std::optional<std::vector<Value>> values =
       Ask(Session(version_), SNMP_MSG_GET,
           {WithIndex(kPrinterStatus, index_), WithIndex(kPrinterErrors, index_),
            WithIndex(kDeviceStatus, index_)},
-          timeout_ms);
+          deadline_ms);
   if (!values || (*values)[0].type != ASN_INTEGER ||
       (*values)[1].type != ASN_OCTET_STR) {
     return std::nullopt;
   }
   SnmpPrinterState state;
   state.printer_status = static_cast<int>((*values)[0].integer);
-  state.error_bits = (*values)[1].octets;
+  state.error_bits = (*values)[1].octets.substr(0, kErrorOctets);
   if ((*values)[2].type == ASN_INTEGER) {
     state.device_status = static_cast<int>((*values)[2].integer);
   }
   state.description = description_;
+  if (has_page_count_) state.page_count = PageCount(deadline_ms);
   return state;
 }
 

@@ -1,5 +1,5 @@
 // Reading a network printer's state (Host Resources MIB) over SNMP through
-// net-snmp's library: v2c, and v1 when v2c gets no answer.
+// net-snmp's library: v2c, and v1 as well when v2c gets no answer soon.
 #ifndef TEV_LIBEXEC_PRINTER_SNMP_H_
 #define TEV_LIBEXEC_PRINTER_SNMP_H_
 
@@ -34,6 +34,9 @@ class PrinterSnmp {
  private:
   // The session for one SNMP version, opened when first asked for.
   void* Session(int version);
+  // The printer's page counter (its first marker's), -1 when the agent
+  // does not give it by `deadline_ms`.
+  long PageCount(long long deadline_ms);
 
   std::string peer_;
   std::string community_;
@@ -42,6 +45,7 @@ class PrinterSnmp {
   int version_ = -1;  // the version that answered
   long index_ = 0;    // the printer's device index
   std::string description_;
+  bool has_page_count_ = false;
 };
 
 }  // namespace tev

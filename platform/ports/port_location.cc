@@ -83,24 +83,35 @@ bool IsValidResource(std::string_view path) {
   return true;
 }
 
-// The option text after '?': community=NAME and snmp=off, joined by '&'.
-bool ParseSocketOptions(std::string_view options, SocketLocation& result) {
-  while (true) {
-    std::string_view option = options.substr(0, options.find('&'));
-    if (option.starts_with("community=")) {
-      std::string_view name = option.substr(10);
-      if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
-            return c > 0x20 && c < 0x7f && c != '#';
-          })) {
-        return false;
-      }
-      result.community = std::string(name);
-    } else if (option == "snmp=off") {
-      result.snmp = false;
-    } else {
+// One option of the text after '?', stored in `result`; false for an
+// option that is not one of kSocketOptions.
+bool ParseSocketOption(std::string_view option, SocketLocation& result) {
+  if (option.starts_with("community=")) {
+    std::string_view name = option.substr(10);
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
+          return c > 0x20 && c < 0x7f && c != '#';
+        })) {
       return false;
     }
-    if (option.size() == options.size()) return true;
+    result.community = std::string(name);
+  } else if (option == "snmp=off") {
+    result.snmp = false;
+  } else if (option == "confirm=required") {
+    result.confirm = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The option text after '?', options joined by '&': the first one that
+// is refused, if any.
+std::optional<std::string_view> ParseSocketOptions(std::string_view options,
+                                                   SocketLocation& result) {
+  while (true) {
+    std::string_view option = options.substr(0, options.find('&'));
+    if (!ParseSocketOption(option, result)) return option;
+    if (option.size() == options.size()) return std::nullopt;
     options.remove_prefix(option.size() + 1);
   }
 }
@@ -195,10 +206,17 @@ std::optional<SocketLocation> ParseSocketLocation(const PortUri& uri) {
   SocketLocation result;
   result.host = std::move(where->host);
   result.port = std::move(where->port);
-  if (uri.query && !ParseSocketOptions(*uri.query, result)) {
+  if (uri.query && ParseSocketOptions(*uri.query, result)) {
     return std::nullopt;
   }
   return result;
+}
+
+std::optional<std::string> BadSocketOption(std::string_view query) {
+  SocketLocation ignored;
+  std::optional<std::string_view> bad = ParseSocketOptions(query, ignored);
+  if (!bad) return std::nullopt;
+  return std::string(*bad);
 }
 
 std::optional<SocketLocation> ParseSocketLocation(std::string_view location) {

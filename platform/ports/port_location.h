@@ -68,13 +68,25 @@ struct SocketLocation {
   std::string port;  // decimal, 1 to 65535
   std::string community = std::string(kDefaultCommunity);
   bool snmp = true;  // false: no SNMP request at all
+  // confirm=required: a job that the printer does not confirm as printed
+  // (its page counter) is a failure, not a delivery.
+  bool confirm = false;
 };
 
+// The options socket:// takes, for a note that refuses another.
+inline constexpr std::string_view kSocketOptions =
+    "community=NAME, snmp=off and confirm=required";
+
 // Reads socket://HOST[:PORT][/][?OPTION[&OPTION]] (an IPv6 address in
-// brackets), the options community=NAME and snmp=off; nothing when the
-// text is not of that form.
+// brackets), the options community=NAME, snmp=off and confirm=required;
+// nothing when the text is not of that form.
 std::optional<SocketLocation> ParseSocketLocation(const PortUri& uri);
 std::optional<SocketLocation> ParseSocketLocation(std::string_view location);
+
+// The first option of a socket:// query that is not one of kSocketOptions,
+// as written (empty for an empty one, as after a trailing '&'); nothing
+// when every option is good.
+std::optional<std::string> BadSocketOption(std::string_view query);
 
 struct IppLocation {
   bool secure = false;   // ipps://: TLS from the start

@@ -17,6 +17,7 @@
 #include "tests/support/private_hosts.h"
 #include "tests/support/run_process.h"
 #include "tests/support/snmp_agent.h"
+#include "tests/support/snmp_relay.h"
 #include "tests/support/tev_process.h"
 
 namespace tev {
@@ -237,82 +238,141 @@ TEST(TevSnmp, SilentFirstAddressGivesWayToTheNext) {
   }
 }
 
-// An agent that takes SNMPv1 alone: a relay on 127.0.0.1:161 that passes
-// v1 messages to the real agent on [::1]:161 and drops every other
-// version unanswered, as an old print server does.
-class V1OnlyRelay {
- public:
-  V1OnlyRelay() {
-    static const char kRelay[] = R"(
-import select, socket
-front = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-front.bind(("127.0.0.1", 161))
-backs = {}
-clients = {}
-while True:
-    ready, _, _ = select.select([front] + list(backs.values()), [], [])
-    for s in ready:
-        if s is front:
-            data, client = front.recvfrom(65535)
-            at = 2 if data[1] < 0x80 else 2 + (data[1] & 0x7f)
-            if data[at:at + 3] != b"\x02\x01\x00":
-                continue
-            if client not in backs:
-                back = socket.socket(socket.AF_INET6, socket.SOCK_DGRAM)
-                back.connect(("::1", 161))
-                backs[client] = back
-                clients[back] = client
-            backs[client].send(data)
-        else:
-            front.sendto(s.recv(65535), clients[s])
-)";
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork");
-    if (pid_ == 0) {
-      int null_fd = open("/dev/null", O_RDWR);
-      dup2(null_fd, 0);
-      dup2(null_fd, 1);
-      execl("/usr/bin/python3", "python3", "-c", kRelay, nullptr);
-      _exit(127);
-    }
-    for (int i = 0; i < 200; ++i) {
-      testing::ProcessOptions options;
-      options.null_input = true;
-      options.timeout_ms = 3000;
-      if (RunProcess("/usr/bin/snmpget",
-                     {"-v1", "-c", "public", "-t", "0.2", "-r", "0",
-                      "127.0.0.1", "1.3.6.1.2.1.25.3.5.1.1.2"},
-                     options)
-              .status == 0) {
-        return;
-      }
-      SleepMs(25);
-    }
-    Stop();
-    throw std::runtime_error("the v1 relay did not come up");
-  }
-  ~V1OnlyRelay() { Stop(); }
-  V1OnlyRelay(const V1OnlyRelay&) = delete;
-  V1OnlyRelay& operator=(const V1OnlyRelay&) = delete;
-
- private:
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  pid_t pid_ = -1;
-};
-
+// An agent that takes SNMPv1 alone, as an old print server does: a relay
+// that drops every other version unanswered.
 TEST(TevSnmp, AgentThatTakesOnlyV1IsAskedInV1) {
   SnmpAgent agent(Values(3, "4000"), testing::SnmpEndpoints::kIpv6);
-  V1OnlyRelay relay;
+  testing::SnmpRelay relay({.delay_ms = 0, .v1_only = true});
   LoopbackPrinter printer(Behaviour::kReadAll);
   ProcessResult run = RunTevAt(printer.Location());
   EXPECT_EQ(run.status, 27) << run.out << run.err << agent.Log();
   EXPECT_EQ(run.err, Reported(printer.Location(), "no paper"));
   EXPECT_EQ(printer.Bytes(), "");
+}
+
+}  // namespace
+}  // namespace tev
+
+namespace tev {
+namespace {
+
+// An agent slower than a quarter of a second answers within the second
+// tev gives it: its answer decides the run, with the description when
+// the second holds the device's row as well.
+TEST(TevSnmp, AgentThatAnswersWithinTheSecondDecides) {
+  SnmpAgent agent(Values(3, "4000"), testing::SnmpEndpoints::kIpv6);
+  const struct {
+    int delay_ms;
+    std::string description;
+  } cases[] = {
+      {400, " (Test LaserJet 4000)"},
+      {800, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.delay_ms);
+    testing::SnmpRelay relay({.delay_ms = c.delay_ms});
+    LoopbackPrinter printer(Behaviour::kReadAll);
+    ProcessResult run = RunTevAt(printer.Location());
+    EXPECT_EQ(run.status, 27) << run.out << run.err << agent.Log();
+    EXPECT_EQ(run.err, "tev: " + printer.Location() +
+                           ": the printer reports no paper" + c.description +
+                           "\n");
+    EXPECT_EQ(printer.Bytes(), "");
+  }
+}
+
+// The reading after the printer took the bytes has its second as well: a
+// jam that the agent reports 400 ms after it was asked ends the run.
+TEST(TevSnmp, ReadingAfterTheJobWaitsItsSecond) {
+  SnmpAgent agent(Values(4, "0000"), testing::SnmpEndpoints::kIpv6);
+  testing::SnmpRelay relay({.delay_ms = 400});
+  LoopbackPrinter printer(Behaviour::kReadAll);
+  ProcessResult run;
+  std::thread tev([&] { run = RunTevAt(printer.Location()); });
+  const std::string bytes = printer.Bytes();
+  agent.SetErrorBits("0400");
+  tev.join();
+  EXPECT_EQ(bytes, kReset);
+  EXPECT_EQ(run.status, 25) << run.out << run.err << agent.Log();
+  EXPECT_EQ(run.err, Reported(printer.Location(), "paper jam"));
+}
+
+// An error state of a few KB (octets past the two that carry reasons) is
+// read all the same, not dropped as too long for the helper's message.
+TEST(TevSnmp, LongErrorStateIsStillRead) {
+  SnmpAgent agent(Values(3, "40" + std::string(5000, '0')));
+  LoopbackPrinter printer(Behaviour::kReadAll);
+  ProcessResult run = RunTevAt(printer.Location());
+  EXPECT_EQ(run.status, 27) << run.out << run.err << agent.Log();
+  EXPECT_EQ(run.err, Reported(printer.Location(), "no paper"));
+  EXPECT_EQ(printer.Bytes(), "");
+}
+
+// A run with nothing to send gives the printer no job: what it prints
+// then (here, all the time) is someone else's, and is not followed.
+TEST(TevSnmp, NothingSentFollowsNothing) {
+  SnmpAgent agent(Values(4, "0000"));
+  LoopbackPrinter printer(Behaviour::kReadAll);
+  const long long start = MonotonicMs();
+  testing::ProcessOptions options =
+      PortOptions({{"TEV_LPT1", printer.Location()}});
+  options.timeout_ms = 15000;
+  ProcessResult run = RunProcess("tev", {}, options);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(printer.Bytes(), "");
+  EXPECT_LT(MonotonicMs() - start, 5000);
+}
+
+// The printer's page counter, read before the job and after it: the test
+// raises it (or not) when the bytes have come, while the printer reports
+// printing, and then lets it go idle.
+TEST(TevSnmp, PageCounterTellsPrintedFromDelivered) {
+  const struct {
+    std::string options;
+    long after;
+    int status;
+    std::string note;
+  } cases[] = {
+      {"", 101, 0, "the printer printed 1 page"},
+      {"?confirm=required", 103, 0, "the printer printed 3 pages"},
+      {"", 100, 0,
+       "the printer took the bytes but did not confirm printing (its page "
+       "counter did not move)"},
+      {"?confirm=required", 100, 24,
+       "the printer took the bytes but did not confirm printing (its page "
+       "counter did not move)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options + std::to_string(c.after));
+    SnmpPrinterValues values = Values(4, "0000");
+    values.page_count = 100;
+    SnmpAgent agent(values);
+    LoopbackPrinter printer(Behaviour::kReadAll);
+    const std::string location = printer.Location() + c.options;
+    ProcessResult run;
+    std::thread tev([&] {
+      run = RunProcess("tev", {"/FF"}, PortOptions({{"TEV_LPT1", location}}));
+    });
+    const std::string bytes = printer.Bytes();
+    if (c.after != 100) agent.SetPageCount(c.after);
+    agent.SetPrinterStatus(3);
+    tev.join();
+    EXPECT_EQ(bytes, "\x0c\r\n");
+    EXPECT_EQ(run.status, c.status) << run.out << run.err << agent.Log();
+    EXPECT_EQ(run.err, "tev: " + location + ": " + c.note + "\n");
+  }
+  // Without a counter, confirmation cannot be had.
+  SnmpAgent agent(Values(3, "0000"));
+  LoopbackPrinter printer(Behaviour::kReadAll);
+  const std::string location = printer.Location() + "?confirm=required";
+  ProcessResult run = RunTevAt(location);
+  EXPECT_EQ(run.status, 24) << run.out << run.err;
+  EXPECT_EQ(run.err, "tev: " + location +
+                         ": the printer took the bytes but did not confirm "
+                         "printing (it gives no page counter over SNMP)\n");
+  EXPECT_EQ(printer.Bytes(), kReset);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ constexpr int kStartLimitMs = 20000;
 constexpr const char* kPrinterStatus = "1.3.6.1.2.1.25.3.5.1.1.2";
 constexpr const char* kPrinterErrors = "1.3.6.1.2.1.25.3.5.1.2.2";
 constexpr const char* kDeviceStatus = "1.3.6.1.2.1.25.3.2.1.5.2";
+constexpr const char* kPageCount = "1.3.6.1.2.1.43.10.2.1.4.2.1";
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t count = 0;
@@ -64,7 +65,11 @@ SnmpAgent::SnmpAgent(const SnmpPrinterValues& values, SnmpEndpoints endpoints)
                      std::to_string(values.printer_status) +
                      "\n"
                      "1.3.6.1.2.1.25.3.5.1.2.2|4x:writecache|hexvalue=" +
-                     values.error_bits + "\n");
+                     values.error_bits + "\n" +
+                     (values.page_count < 0
+                          ? std::string()
+                          : std::string(kPageCount) + "|66:writecache|value=" +
+                                std::to_string(values.page_count) + "\n"));
   const std::string log = dir_.File("agent.log");
   std::vector<std::string> args = {"/usr/bin/snmpsimd",
                                    "--data-dir=" + dir_.File("data"),
@@ -132,8 +137,11 @@ void SnmpAgent::Set(const std::string& oid, const std::string& type,
       "/usr/bin/snmpset",
       {"-v2c", "-c", "public", "-t", "1", "-r", "2", peer_, oid, type, value},
       ShortRun(10000));
-  if (set.status != 0) {
-    throw std::runtime_error("snmpset " + oid + ": " + set.err + Log());
+  // The agent refuses a value of another type with an answer, not an
+  // error status.
+  if (set.status != 0 || set.out.find("No Such") != std::string::npos) {
+    throw std::runtime_error("snmpset " + oid + ": " + set.out + set.err +
+                             Log());
   }
 }
 
@@ -147,6 +155,12 @@ void SnmpAgent::SetPrinterStatus(int status) {
 
 void SnmpAgent::SetDeviceStatus(int status) {
   Set(kDeviceStatus, "i", std::to_string(status));
+}
+
+void SnmpAgent::SetPageCount(long count) {
+  // snmpset writes no Counter32, so the agent's counter is a Gauge32,
+  // which tev reads alike.
+  Set(kPageCount, "u", std::to_string(count));
 }
 
 int SnmpAgent::Requests() const {

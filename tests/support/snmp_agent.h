@@ -20,6 +20,8 @@ struct SnmpPrinterValues {
   int printer_status = 3;  // idle
   std::string error_bits = "0000";
   int device_status = 2;  // running
+  // prtMarkerLifeCount of the printer's first marker; -1 for none.
+  long page_count = -1;
 };
 
 inline constexpr const char* kSnmpPrinterDescription = "Test LaserJet 4000";
@@ -43,6 +45,7 @@ class SnmpAgent {
   void SetErrorBits(const std::string& hex);
   void SetPrinterStatus(int status);
   void SetDeviceStatus(int status);
+  void SetPageCount(long count);
   // How many requests the agent has logged.
   int Requests() const;
   std::string Log() const;

@@ -79,6 +79,7 @@ std::optional<HelperMessage> ReceiveHelperMessage(int channel, int timeout_ms,
   if (got <= 0) return std::nullopt;
   HelperMessage result;
   result.text.assign(buffer, static_cast<std::size_t>(got));
+  result.truncated = (message.msg_flags & MSG_TRUNC) != 0;
   for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
        header = CMSG_NXTHDR(&message, header)) {
     if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) {

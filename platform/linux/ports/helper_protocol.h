@@ -49,6 +49,8 @@ inline constexpr std::string_view kNetAskState = "state?";
 struct HelperMessage {
   std::string text;
   UniqueFd fd;  // the descriptor that came with it, if any
+  // The message was longer than a message may be: `text` is its start.
+  bool truncated = false;
 };
 
 // A socket pair of datagrams that keep their bounds (SOCK_SEQPACKET),

@@ -51,7 +51,22 @@ NetHelper StartNetHelper(const std::string& where,
 struct FirstAnswers {
   std::optional<HelperMessage> connection;
   std::optional<SnmpPrinterState> state;
+  bool state_unreadable = false;  // a state came that could not be read
 };
+
+// The state in a state message, or nothing when it cannot be read (cut
+// short, or of another form).
+std::optional<SnmpPrinterState> StateOf(const HelperMessage& message) {
+  if (message.truncated || !message.text.starts_with(kNetState) ||
+      message.text.size() <= kNetState.size()) {
+    return std::nullopt;
+  }
+  return DecodePrinterState(message.text.substr(kNetState.size() + 1));
+}
+
+constexpr std::string_view kUnreadableState =
+    "the printer's state could not be read (the network helper's answer is "
+    "cut short or malformed), so it is not judged";
 
 FirstAnswers AwaitFirstAnswers(NetHelper& helper, const std::string& where,
                                int limit_ms) {
@@ -76,8 +91,9 @@ FirstAnswers AwaitFirstAnswers(NetHelper& helper, const std::string& where,
     }
     std::string_view text = message->text;
     std::string_view word = text.substr(0, text.find('\t'));
-    if (word == kNetState && text.size() > word.size()) {
-      answers.state = DecodePrinterState(text.substr(word.size() + 1));
+    if (word == kNetState) {
+      answers.state = StateOf(*message);
+      answers.state_unreadable = !answers.state;
       state_known = true;
     } else if (word == kNetNoState) {
       state_known = true;
@@ -135,6 +151,7 @@ NetworkConnection ConnectNetworkPrinter(const std::string& where,
   FirstAnswers answers =
       AwaitFirstAnswers(helper, where, std::max(t.connect_ms, snmp_ms) + 2000);
   PrinterWarnings warnings(where);
+  if (answers.state_unreadable) warnings.Say(kUnreadableState);
   if (answers.state) {
     PrinterJudgement judgement = JudgePrinterState(*answers.state);
     if (judgement.code != 0) RaiseStop(judgement, *answers.state, where);
@@ -142,37 +159,66 @@ NetworkConnection ConnectNetworkPrinter(const std::string& where,
   }
   UniqueFd fd = TakeConnection(*answers.connection, where);
   return {std::move(helper), std::move(fd), std::move(answers.state),
-          std::move(warnings)};
+          std::move(warnings), target.confirm};
 }
 
-void FollowPrinter(NetworkConnection& connection, const std::string& where) {
-  if (!connection.state) return;
+namespace {
+
+// Follows the printer while it is busy; the page count of its last
+// reading, -1 when none gave one.
+long FollowWhileBusy(NetworkConnection& connection, const std::string& where) {
   const HostPortTimeouts& t = PortTimeouts();
   const long long deadline = MonotonicMs() + t.printer_follow_ms;
   const int channel = connection.helper.channel();
+  long page_count = -1;
   for (;;) {
-    if (!SendHelperMessage(channel, kNetAskState)) return;
+    if (!SendHelperMessage(channel, kNetAskState)) return page_count;
     std::optional<HelperMessage> answer =
         ReceiveHelperMessage(channel, kStateAnswerMs);
-    if (!answer || !answer->text.starts_with(kNetState) ||
-        answer->text.size() <= kNetState.size()) {
-      return;
+    if (!answer || !answer->text.starts_with(kNetState)) return page_count;
+    std::optional<SnmpPrinterState> state = StateOf(*answer);
+    if (!state) {
+      connection.warnings.Say(kUnreadableState);
+      return page_count;
     }
-    std::optional<SnmpPrinterState> state =
-        DecodePrinterState(answer->text.substr(kNetState.size() + 1));
-    if (!state) return;
+    page_count = state->page_count;
     PrinterJudgement judgement = JudgePrinterState(*state);
     if (judgement.code != 0) RaiseStop(judgement, *state, where);
     connection.warnings.Show(judgement, state->description);
-    if (!PrinterBusy(*state)) return;
+    if (!PrinterBusy(*state)) return page_count;
     if (MonotonicMs() + t.printer_poll_ms >= deadline) {
       connection.warnings.Say("the printer still reports printing after " +
                               DurationText(t.printer_follow_ms) +
                               "; its state is not followed further");
-      return;
+      return page_count;
     }
     SleepMs(t.printer_poll_ms);
   }
+}
+
+std::string Pages(long count) {
+  return std::to_string(count) + (count == 1 ? " page" : " pages");
+}
+
+}  // namespace
+
+void FollowPrinter(NetworkConnection& connection, const std::string& where) {
+  const long before = connection.state ? connection.state->page_count : -1;
+  const long after = connection.state ? FollowWhileBusy(connection, where) : -1;
+  if (before >= 0 && after > before) {
+    connection.warnings.Say("the printer printed " + Pages(after - before));
+    return;
+  }
+  std::string why = before < 0  ? "it gives no page counter over SNMP"
+                    : after < 0 ? "its page counter could not be read again"
+                                : "its page counter did not move";
+  const std::string note =
+      "the printer took the bytes but did not confirm printing (" + why + ")";
+  if (connection.confirm) {
+    RaiseHostFailure(kErrorDeviceTimeout, HostFailureNote(where, note));
+  }
+  // Without a counter there is nothing to say beyond the delivery itself.
+  if (before >= 0) connection.warnings.Say(note);
 }
 
 }  // namespace tev

@@ -35,6 +35,8 @@ struct NetworkTarget {
   std::string port;
   std::string community;
   bool snmp = true;
+  // A job whose printing the printer does not confirm is a failure.
+  bool confirm = false;
 };
 
 // An open connection to the printer, with the helper that made it still
@@ -44,6 +46,7 @@ struct NetworkConnection {
   UniqueFd fd;  // non-blocking, each write sent at once
   std::optional<SnmpPrinterState> state;
   PrinterWarnings warnings;
+  bool confirm = false;  // as in NetworkTarget
 };
 
 // Connects through the helper. A printer that reports no paper raises 27,
@@ -55,7 +58,10 @@ NetworkConnection ConnectNetworkPrinter(const std::string& where,
 // After the printer has taken the job: while it reports that it is
 // printing or warming up, its state is read again, so that a fault that
 // shows on the job's page ends the run with its code. A printer whose
-// agent stops answering is left as it is.
+// agent stops answering is left as it is. Then its page counter tells
+// whether it printed: the note says how many pages, or that the printer
+// took the bytes without confirming that it printed them, which raises 24
+// when the connection asks for confirmation.
 void FollowPrinter(NetworkConnection& connection, const std::string& where);
 
 }  // namespace tev

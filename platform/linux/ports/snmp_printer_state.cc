@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "platform/terminal_text.h"
+
 namespace tev {
 namespace {
 
@@ -33,16 +35,11 @@ bool Has(const SnmpPrinterState& state, const ErrorBit& bit) {
              0;
 }
 
-// A printer's text made safe for a terminal and short: only printable
-// ASCII passes.
+// A printer's text made safe for a terminal and short: controls become
+// '?', and UTF-8 (a description in the printer's own language) stays.
 std::string Plain(std::string_view text) {
   constexpr std::size_t kLimit = 120;
-  std::string plain;
-  for (char c : text.substr(0, kLimit)) {
-    const auto byte = static_cast<unsigned char>(c);
-    plain += byte >= 0x20 && byte < 0x7f ? c : '?';
-  }
-  return plain;
+  return TerminalText(text, kLimit);
 }
 
 std::string WithDescription(std::string text, std::string_view description) {
@@ -50,8 +47,9 @@ std::string WithDescription(std::string text, std::string_view description) {
   return text;
 }
 
-std::optional<int> Number(std::string_view text) {
-  int value = 0;
+template <typename Integer = int>
+std::optional<Integer> Number(std::string_view text) {
+  Integer value = 0;
   auto [end, error] = std::from_chars(text.begin(), text.end(), value);
   if (error != std::errc() || end != text.end()) return std::nullopt;
   return value;
@@ -123,24 +121,28 @@ std::string EncodePrinterState(const SnmpPrinterState& state) {
   for (char c : state.description)
     description += c == '\t' || c == '\n' ? ' ' : c;
   return std::to_string(state.printer_status) + '\t' +
-         std::to_string(state.device_status) + '\t' + bits + '\t' + description;
+         std::to_string(state.device_status) + '\t' + bits + '\t' +
+         std::to_string(state.page_count) + '\t' + description;
 }
 
 std::optional<SnmpPrinterState> DecodePrinterState(std::string_view text) {
-  std::string_view fields[4];
-  for (int i = 0; i < 3; ++i) {
+  std::string_view fields[5];
+  for (int i = 0; i < 4; ++i) {
     std::size_t tab = text.find('\t');
     if (tab == std::string_view::npos) return std::nullopt;
     fields[i] = text.substr(0, tab);
     text.remove_prefix(tab + 1);
   }
-  fields[3] = text;
+  fields[4] = text;
   SnmpPrinterState state;
   std::optional<int> printer_status = Number(fields[0]);
   std::optional<int> device_status = Number(fields[1]);
-  if (!printer_status || !device_status || fields[2].size() % 2 != 0) {
+  std::optional<long> page_count = Number<long>(fields[3]);
+  if (!printer_status || !device_status || !page_count || *page_count < -1 ||
+      fields[2].size() % 2 != 0) {
     return std::nullopt;
   }
+  state.page_count = *page_count;
   state.printer_status = *printer_status;
   state.device_status = *device_status;
   for (std::size_t i = 0; i < fields[2].size(); i += 2) {
@@ -149,7 +151,7 @@ std::optional<SnmpPrinterState> DecodePrinterState(std::string_view text) {
     if (high < 0 || low < 0) return std::nullopt;
     state.error_bits += static_cast<char>(high * 16 + low);
   }
-  state.description = std::string(fields[3]);
+  state.description = std::string(fields[4]);
   return state;
 }
 

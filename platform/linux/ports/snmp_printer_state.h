@@ -25,6 +25,7 @@ struct SnmpPrinterState {
   int device_status = 0;    // hrDeviceStatus; 0 when not read
   std::string error_bits;   // hrPrinterDetectedErrorState, its octets
   std::string description;  // hrDeviceDescr
+  long page_count = -1;     // prtMarkerLifeCount; -1 when not read
 };
 
 struct PrinterJudgement {
@@ -55,7 +56,8 @@ std::string PrinterWarningNote(std::string_view warning,
                                std::string_view description);
 
 // The state as the network helper sends it, one line of tab-separated
-// fields (status, device status, the error octets in hex, description),
+// fields (status, device status, the error octets in hex, the page count,
+// description),
 // and back; nothing for a line of another form.
 std::string EncodePrinterState(const SnmpPrinterState& state);
 std::optional<SnmpPrinterState> DecodePrinterState(std::string_view text);

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -135,6 +136,20 @@ class SocketDevice : public FdPortDevice {
   std::size_t sent_bytes_ = 0;
 };
 
+// An IPv6 address in fe80::/10 without "%IFACE": every interface of the
+// machine has such a network, so the system cannot tell which one.
+bool IsLinkLocalWithoutZone(std::string_view host) {
+  if (host.find(':') == std::string_view::npos ||
+      host.find('%') != std::string_view::npos || host.size() < 4) {
+    return false;
+  }
+  auto lower = [&](std::size_t i) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(host[i])));
+  };
+  return lower(0) == 'f' && lower(1) == 'e' &&
+         std::string_view("89ab").find(lower(2)) != std::string_view::npos;
+}
+
 }  // namespace
 
 std::unique_ptr<PortDevice> OpenSocketPort(PortId port,
@@ -144,13 +159,37 @@ std::unique_ptr<PortDevice> OpenSocketPort(PortId port,
       target.parsed.uri ? ParseSocketLocation(*target.parsed.uri)
                         : std::nullopt;
   if (!socket) {
+    const std::optional<PortUri>& uri = target.parsed.uri;
+    if (std::optional<std::string> bad =
+            uri && uri->query && ParseHostAndPort(uri->authority, "9100")
+                ? BadSocketOption(*uri->query)
+                : std::nullopt) {
+      RaiseHostFailure(
+          kErrorDeviceUnavailable,
+          HostFailureNote(location,
+                          bad->empty() ? std::string("an empty option")
+                                       : "an unknown option, " + *bad,
+                          "socket:// takes " + std::string(kSocketOptions) +
+                              ", joined by &"));
+    }
     RaiseHostFailure(
         kErrorDeviceUnavailable,
         HostFailureNote(location, "not a network printer address",
                         "write it as socket://HOST or socket://HOST:PORT"));
   }
+  if (IsLinkLocalWithoutZone(socket->host)) {
+    RaiseHostFailure(
+        kErrorDeviceUnavailable,
+        HostFailureNote(location,
+                        "a link-local address means nothing without its "
+                        "interface",
+                        "write it with the interface, as in "
+                        "socket://[" +
+                            socket->host + "%IFACE]"));
+  }
   NetworkConnection connection = ConnectNetworkPrinter(
-      location, {socket->host, socket->port, socket->community, socket->snmp});
+      location, {socket->host, socket->port, socket->community, socket->snmp,
+                 socket->confirm});
   return std::make_unique<SocketDevice>(port, location, std::move(connection));
 }
 

@@ -69,8 +69,10 @@ TEST(SnmpPrinterState, BusyWhilePrintingOrWarmingUp) {
 TEST(SnmpPrinterState, NotesNameTheStatesAndAPlainDescription) {
   PrinterJudgement judgement = JudgePrinterState(WithBits("\x48"));
   EXPECT_EQ(PrinterStopNote(judgement, "HP \x1b[2JLaserJet\xc2\x9b"),
-            "the printer reports no paper, door open (HP ?[2JLaserJet?"
-            "?)");
+            "the printer reports no paper, door open (HP ?[2JLaserJet?)");
+  // A description in the printer's own language reads as it was sent.
+  EXPECT_EQ(PrinterWarningNote("low toner", "B\xc3\xbcro Drucker"),
+            "the printer reports low toner (B\xc3\xbcro Drucker)");
   EXPECT_EQ(PrinterWarningNote("low toner", ""),
             "the printer reports low toner");
 }
@@ -81,16 +83,19 @@ TEST(SnmpPrinterState, TravelsBetweenHelperAndTevUnchanged) {
   state.device_status = 5;
   state.error_bits = std::string("\x40\x00\xff", 3);
   state.description = "Office\tprinter";
+  state.page_count = 1234;
   const std::string line = EncodePrinterState(state);
-  EXPECT_EQ(line, "4\t5\t4000ff\tOffice printer");
+  EXPECT_EQ(line, "4\t5\t4000ff\t1234\tOffice printer");
   std::optional<SnmpPrinterState> back = DecodePrinterState(line);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->printer_status, 4);
   EXPECT_EQ(back->device_status, 5);
   EXPECT_EQ(back->error_bits, state.error_bits);
   EXPECT_EQ(back->description, "Office printer");
+  EXPECT_EQ(back->page_count, 1234);
   for (const char* bad :
-       {"", "4\t5\t40", "x\t5\t40\t", "4\t5\t4\t", "4\t5\t4g\t", "4\t\t40\t"}) {
+       {"", "4\t5\t40\t-1", "x\t5\t40\t-1\t", "4\t5\t4\t-1\t", "4\t5\t4g\t-1\t",
+        "4\t\t40\t-1\t", "4\t5\t40\t-2\t", "4\t5\t40\tmany\t"}) {
     EXPECT_FALSE(DecodePrinterState(bad)) << bad;
   }
 }

@@ -51,6 +51,9 @@ TEST(SocketLocation, ParsesHostAndPort) {
       {"socket://printer:", std::nullopt},
       {"socket://printer:0", std::nullopt},
       {"socket://printer:65536", std::nullopt},
+      // Six digits, though the number would be a port.
+      {"socket://printer:009100", std::nullopt},
+      {"socket://printer:000080", std::nullopt},
       {"socket://printer:91x0", std::nullopt},
       {"socket://::1", std::nullopt},
       {"socket://[::1", std::nullopt},
@@ -96,8 +99,14 @@ TEST(SocketLocation, TakesTheSnmpOptions) {
           << c.text;
       EXPECT_EQ(parsed->community, c.options->first) << c.text;
       EXPECT_EQ(parsed->snmp, c.options->second) << c.text;
+      EXPECT_FALSE(parsed->confirm) << c.text;
     }
   }
+  std::optional<SocketLocation> confirmed =
+      ParseSocketLocation("socket://printer?snmp=off&confirm=required");
+  ASSERT_TRUE(confirmed);
+  EXPECT_TRUE(confirmed->confirm);
+  EXPECT_FALSE(confirmed->snmp);
 }
 
 TEST(SocketPort, EveryByteArrivesAndClosingWaitsForThePrinter) {
@@ -153,12 +162,33 @@ TEST(SocketPort, RefusedConnectionIs68) {
   EXPECT_EQ(HostNote(), "tev: " + location + ": Connection refused");
 }
 
-TEST(SocketPort, MalformedLocationIs68) {
-  ScopedEnv env("TEV_LPT3", "socket://printer:port");
-  EXPECT_EQ(HostOpenCode(PortId::kLpt3), kErrorDeviceUnavailable);
-  EXPECT_EQ(HostNote(),
-            "tev: socket://printer:port: not a network printer address; "
-            "write it as socket://HOST or socket://HOST:PORT");
+TEST(SocketPort, MalformedLocationIs68AndSaysWhatIsWrong) {
+  const std::string kTakes =
+      "; socket:// takes community=NAME, snmp=off and confirm=required, "
+      "joined by &";
+  const struct {
+    std::string location;
+    std::string note;  // after "tev: LOCATION: "
+  } cases[] = {
+      {"socket://printer:port",
+       "not a network printer address; write it as socket://HOST or "
+       "socket://HOST:PORT"},
+      {"socket://printer?SNMP=OFF", "an unknown option, SNMP=OFF" + kTakes},
+      {"socket://printer?timeout=5", "an unknown option, timeout=5" + kTakes},
+      {"socket://printer?snmp=off&", "an empty option" + kTakes},
+      {"socket://[fe80::1]:9100",
+       "a link-local address means nothing without its interface; write it "
+       "with the interface, as in socket://[fe80::1%IFACE]"},
+      {"socket://[FE9a::10]",
+       "a link-local address means nothing without its interface; write it "
+       "with the interface, as in socket://[FE9a::10%IFACE]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    ScopedEnv env("TEV_LPT3", c.location);
+    EXPECT_EQ(HostOpenCode(PortId::kLpt3), kErrorDeviceUnavailable);
+    EXPECT_EQ(HostNote(), "tev: " + c.location + ": " + c.note);
+  }
 }
 
 TEST(SocketPort, PrinterThatNeverAnswersIsATimeout) {
