@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The tools across the two hosts on one tree: attributes set by
+# dosattrib.exe under Wine read by the Linux dosattrib and the reverse
+# (both keep them in user.DOSATTRIB, as Samba does), and the same 8.3
+# listing from dosdir.exe and dosdir.
+# Usage: dos_tools_test.sh BIN_DIR PREFIX  (the Linux tools in
+# TEV_LINUX_BIN, default build/default/bin beside the Windows build)
+set -euo pipefail
+here=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")
+. "$here/../wine_prefix.sh"
+bin=$(realpath -m "$1") prefix=$(realpath -m "$2")
+linux_bin=${TEV_LINUX_BIN:-$(realpath -m "$bin/../../default/bin")}
+if [ ! -x "$linux_bin/dosattrib" ]; then
+  echo "FAIL: no Linux dosattrib in $linux_bin (build the default preset)"
+  exit 1
+fi
+work=$prefix.work
+rm -rf "$work" && mkdir -p "$work/tree/SUB"
+trap 'wine_prefix_stop "$prefix"' EXIT
+printf 'a' >"$work/tree/A.TXT"
+printf 'bb' >"$work/tree/B.TXT"
+printf 'ccc' >"$work/tree/README.DOC"
+touch -d '2024-05-06 07:08:10' "$work/tree"/*.* "$work/tree/SUB"
+wine_prefix_start "$prefix"
+failed=0
+windows() { (cd "$work/tree" && wine_run_in "$prefix" "$bin/$1.exe" "${@:2}" \
+  >"$work/out.txt" 2>&1 </dev/null); tr -d '\r' <"$work/out.txt"; }
+linux() { (cd "$work/tree" && "$linux_bin/$1" "${@:2}"); }
+check() {
+  if [ "$2" = "$3" ]; then echo "ok: $1"; else
+    echo "FAIL: $1"; echo " expected: $2"; echo " got:      $3"; failed=1; fi
+}
+windows dosattrib +S A.TXT >/dev/null
+linux dosattrib +H +R B.TXT >/dev/null
+# The archive bit is kept as each host keeps it: Wine shows it on every
+# file whatever user.DOSATTRIB says, so R, H and S are compared.
+rhs() { cut -c1-3; }
+check "A.TXT's system bit, read on Linux" "$(windows dosattrib A.TXT | rhs)" \
+  "$(linux dosattrib A.TXT | rhs)"
+check "B.TXT's hidden and read-only bits, read on Windows" \
+  "$(linux dosattrib B.TXT)" "$(windows dosattrib B.TXT)"
+check "the same listing" "$(linux dosdir '*.*')" "$(windows dosdir '*.*')"
+exit $failed
