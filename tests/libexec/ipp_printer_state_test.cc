@@ -126,6 +126,29 @@ TEST(IppPrinterState, TextIsCleanedAndCutBetweenCharacters) {
   EXPECT_EQ(CleanPrinterText("Jam\x1b[2J\r\n"), "Jam?[2J??");
   const std::string long_text = std::string(199, 'a') + "\xc3\xa9";
   EXPECT_EQ(CleanPrinterText(long_text), std::string(199, 'a'));
+  // 200 bytes are kept whole; the 201st goes.
+  EXPECT_EQ(CleanPrinterText(std::string(200, 'b')), std::string(200, 'b'));
+  EXPECT_EQ(CleanPrinterText(std::string(201, 'b')), std::string(200, 'b'));
+}
+
+TEST(IppPrinterState, JobStatesHaveTheirWords) {
+  const struct {
+    int state;
+    std::string_view word;
+  } cases[] = {
+      {3, "pending"},
+      {4, "held"},
+      {5, "processing"},
+      {6, "stopped"},
+      {7, "canceled"},
+      {8, "aborted"},
+      {9, "completed"},
+      {2, "in an unknown state"},
+      {10, "in an unknown state"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JobStateWord(c.state), c.word) << c.state;
+  }
 }
 
 }  // namespace

@@ -41,6 +41,15 @@ TEST(TerminalText, ControlCharactersAreShownAsQuestionMarks) {
        "\xe2\x80\x9b"
        "x\xe2?"},
       {"surrogate", "\xed\xa0\x80", "\xed\xa0?"},
+      // The bounds: U+009F is the last C1 control, U+00A0 a character;
+      // U+10FFFF is the last code point, and what would be U+110000 is no
+      // UTF-8, so its continuation bytes stand alone.
+      {"last C1 as UTF-8",
+       "a\xc2\x9f"
+       "b\xc2\xa0",
+       "a?b\xc2\xa0"},
+      {"last code point", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
+      {"past the last code point", "\xf4\x90\x80\x80", "\xf4???"},
       {"overlong form of a C1", "\xc1\x9b", "\xc1?"},
   };
   for (const auto& c : cases) {
