@@ -24,6 +24,7 @@
 #include "platform/linux/dos/dos_names.h"
 #include "tests/support/pty_keyboard.h"
 #include "tests/support/run_process.h"
+#include "utility/system.h"
 
 namespace tev {
 namespace {
@@ -360,6 +361,52 @@ TEST(CopyFileBlocks, ReadOnlyFileSystemIsNamedInTheNote) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   // 10: no mount; 11: another code; 12: another note; 13: the file changed.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The device of a loop device over a file on a full file system (a tmpfs of
+// 1 MiB, in a mount namespace of a child of its own): a write goes to its
+// cache and succeeds, only the flush to the disk fails. With the verify
+// flag on, the copy is flushed and that failure reported; without it the
+// copy ends well, which shows that the flush alone brings it to light.
+TEST(CopyFileBlocks, VerifiedCopyReportsAFlushThatFails) {
+  ASSERT_EQ(geteuid(), 0u) << "loop devices need root";
+  TempDir dir;
+  const std::string source = dir.File("src");
+  WriteFileBytes(source, std::string(std::size_t{4} << 20, 'v'));
+  const std::string volume = dir.File("volume");
+  std::filesystem::create_directory(volume);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tev-full", volume.c_str(), "tmpfs", 0, "size=1m") != 0) {
+      _exit(10);
+    }
+    const std::string backing = volume + "/disk";
+    const int fd = open(backing.c_str(), O_CREAT | O_WRONLY, 0600);
+    if (fd < 0 || ftruncate(fd, off_t{16} << 20) != 0) _exit(10);
+    close(fd);
+    const testing::ProcessResult attach =
+        testing::RunProcess("/usr/sbin/losetup", {"--find", "--show", backing});
+    if (attach.status != 0) _exit(11);
+    const std::string device = attach.out.substr(0, attach.out.find('\n'));
+    const int unverified = RaisedCode(source, device);
+    SetVerifyFlag(1);
+    const int verified = RaisedCode(source, device);
+    SetVerifyFlag(0);
+    TakeHostNote();
+    testing::RunProcess("/usr/sbin/losetup", {"--detach", device});
+    if (unverified != 0) _exit(12);
+    // 57 for an I/O error, 61 where the loop device passes the full file
+    // system on.
+    _exit(verified == 57 || verified == 61 ? 0 : 13);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  // 10: no mount; 11: no loop device; 12: the copy without the verify flag
+  // failed; 13: the verified copy was not reported.
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
