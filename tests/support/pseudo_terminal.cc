@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 
 #include "platform/clock.h"
@@ -148,6 +149,28 @@ TerminalResult RunInTerminal(
   result.status = WaitForChild(pid, static_cast<int>(left > 0 ? left : 0),
                                &result.timed_out);
   return result;
+}
+
+TerminalStandardError::TerminalStandardError() {
+  terminal_.MakeOutputRaw();
+  const int slave =
+      open(terminal_.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) throw std::runtime_error("open the terminal's slave");
+  std::fflush(stderr);
+  saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  dup2(slave, STDERR_FILENO);
+  close(slave);
+}
+
+TerminalStandardError::~TerminalStandardError() { Take(); }
+
+std::string TerminalStandardError::Take() {
+  if (saved_ < 0) return {};
+  std::fflush(stderr);
+  dup2(saved_, STDERR_FILENO);
+  close(saved_);
+  saved_ = -1;
+  return terminal_.ReadAll(2000);
 }
 
 }  // namespace tev::testing

@@ -39,6 +39,22 @@ class PseudoTerminal {
   std::string slave_path_;
 };
 
+// While it lives, this process's standard error is a pseudo-terminal's
+// slave, its output untranslated; Take gives what was written there.
+class TerminalStandardError {
+ public:
+  TerminalStandardError();
+  ~TerminalStandardError();
+  TerminalStandardError(const TerminalStandardError&) = delete;
+  TerminalStandardError& operator=(const TerminalStandardError&) = delete;
+  // Puts the standard error back and reads what the terminal got.
+  std::string Take();
+
+ private:
+  PseudoTerminal terminal_;
+  int saved_ = -1;
+};
+
 struct TerminalResult {
   int status = -1;  // exit status, or 128 + signal number
   bool timed_out = false;

@@ -14,6 +14,7 @@
 #include "platform/linux/ports/helper_path.h"
 #include "platform/linux/ports/helper_protocol.h"
 #include "platform/linux/ports/host_ports.h"
+#include "platform/linux/ports/wait_notice.h"
 
 namespace tev {
 namespace {
@@ -70,14 +71,28 @@ constexpr std::string_view kUnreadableState =
 
 FirstAnswers AwaitFirstAnswers(NetHelper& helper, const std::string& where,
                                int limit_ms) {
-  const long long deadline = MonotonicMs() + limit_ms;
+  // Said with the connection's own bound: the helper reports by then.
+  WaitNotice notice(PortTimeouts().connect_ms);
+  notice.Start();
+  const long long deadline = notice.started_ms() + limit_ms;
   FirstAnswers answers;
   bool state_known = false;
   while (!answers.connection || !state_known) {
     bool timed_out = false;
+    // Up to the notice time first, so that a slow connection is said.
+    const long long notice_at = notice.started_ms() + WaitNotice::NoticeMs();
+    const long long until =
+        MonotonicMs() < notice_at ? std::min(notice_at, deadline) : deadline;
     std::optional<HelperMessage> message = ReceiveHelperMessage(
         helper.channel(),
-        static_cast<int>(std::max(0LL, deadline - MonotonicMs())), &timed_out);
+        static_cast<int>(std::max(0LL, until - MonotonicMs())), &timed_out);
+    if (!message && timed_out && until < deadline) {
+      notice.Waited(MonotonicMs() - notice.started_ms(), [&] {
+        return where + (answers.connection ? " has not told its state yet"
+                                           : " has not taken the connection");
+      });
+      continue;
+    }
     if (!message && timed_out) {
       RaiseHostFailure(kErrorDeviceTimeout,
                        HostFailureNote(where,
@@ -168,7 +183,9 @@ namespace {
 // reading, -1 when none gave one.
 long FollowWhileBusy(NetworkConnection& connection, const std::string& where) {
   const HostPortTimeouts& t = PortTimeouts();
-  const long long deadline = MonotonicMs() + t.printer_follow_ms;
+  WaitNotice notice(t.printer_follow_ms);
+  notice.Start();
+  const long long deadline = notice.started_ms() + t.printer_follow_ms;
   const int channel = connection.helper.channel();
   long page_count = -1;
   for (;;) {
@@ -192,6 +209,8 @@ long FollowWhileBusy(NetworkConnection& connection, const std::string& where) {
                               "; its state is not followed further");
       return page_count;
     }
+    notice.Waited(MonotonicMs() - notice.started_ms(),
+                  [&] { return where + " reports that it is printing"; });
     SleepMs(t.printer_poll_ms);
   }
 }

@@ -17,6 +17,7 @@
 #include "platform/linux/ports/host_device.h"
 #include "platform/linux/ports/host_ports.h"
 #include "platform/linux/ports/network_printer.h"
+#include "platform/linux/ports/wait_notice.h"
 #include "platform/ports/port_location.h"
 
 namespace tev {
@@ -47,7 +48,7 @@ class SocketDevice : public FdPortDevice {
     }
     const int wait_ms = PortTimeouts().close_wait_ms;
     const long long deadline = MonotonicMs() + wait_ms;
-    if (!AwaitPrinterClose(deadline)) {
+    if (!AwaitPrinterClose(deadline, wait_ms)) {
       descriptor().Reset();
       FailTimeout("the printer did not close the connection within " +
                   DurationText(wait_ms));
@@ -69,14 +70,20 @@ class SocketDevice : public FdPortDevice {
  private:
   // Reads what the printer says until it closes its side (true) or the
   // deadline passes (false); a failed read raises.
-  bool AwaitPrinterClose(long long deadline) {
+  bool AwaitPrinterClose(long long deadline, int wait_ms) {
+    WaitNotice notice(wait_ms);
+    notice.Start();
     for (;;) {
       long long left = deadline - MonotonicMs();
       if (left <= 0) return false;
+      notice.Waited(MonotonicMs() - notice.started_ms(),
+                    [&] { return where() + " has not closed the connection"; });
       pollfd wait = {fd(), POLLIN, 0};
-      int ready = poll(&wait, 1, static_cast<int>(left));
+      // In slices, so that the wait is said once it lasts.
+      int ready = poll(&wait, 1, static_cast<int>(std::min(left, 250LL)));
       if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) return false;
+      if (ready < 0) return false;
+      if (ready == 0) continue;
       char answer[512];
       ssize_t got = recv(fd(), answer, sizeof answer, MSG_DONTWAIT);
       if (got == 0) return true;

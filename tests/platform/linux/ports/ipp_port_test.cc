@@ -246,19 +246,12 @@ TEST(IppPort, ASlowJobSaysWhatItWaitsForOnATerminal) {
   chmod(helper.c_str(), 0755);
   ScopedHelper fake("tev-ipp", helper);
   ScopedEnv env("TEV_LPT1", "ipp://127.0.0.1/ipp/print");
-  testing::PseudoTerminal terminal;
-  terminal.MakeOutputRaw();
-  const int saved = dup(STDERR_FILENO);
-  const int slave = open(terminal.slave_path().c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(slave, 0);
-  dup2(slave, STDERR_FILENO);
+  testing::TerminalStandardError terminal;
   const int code = SendJob(PortId::kPrinterDevice, "\x0c\r\n");
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-  close(slave);
+  const std::string said = terminal.Take();
   EXPECT_EQ(code, 0) << HostNote();
   // Connect, five answers, the job and 2 s of room.
-  EXPECT_EQ(terminal.ReadAll(2000),
+  EXPECT_EQ(said,
             "tev: ipp://127.0.0.1/ipp/print has not finished the job yet; "
             "waiting up to 122 s\n");
 }

@@ -15,6 +15,7 @@
 #include "tests/support/loopback_printer.h"
 #include "tests/support/port_cases.h"
 #include "tests/support/port_testing.h"
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/snmp_agent.h"
 
 namespace tev {
@@ -237,6 +238,34 @@ TEST(SocketPort, PrinterThatNeverClosesItsSideIsATimeout) {
   EXPECT_EQ(printer.Bytes(), "\x0c\r\n");
 }
 
+// On a terminal, a printer that is slow to take the connection and one that
+// does not close its side are each said once the wait lasts.
+TEST(SocketPort, SlowConnectionAndCloseAreSaidOnATerminal) {
+  ScopedPortTimeouts restore;
+  PortTimeouts().wait_notice_ms = 100;
+  PortTimeouts().connect_ms = 300;
+  PortTimeouts().close_wait_ms = 300;
+  LoopbackPrinter silent(Behaviour::kNeverAccept);
+  LoopbackPrinter open(Behaviour::kKeepOpen);
+  testing::TerminalStandardError terminal;
+  {
+    ScopedEnv env("TEV_LPT1", silent.Location() + "?snmp=off");
+    EXPECT_EQ(HostOpenCode(PortId::kPrinterDevice), kErrorDeviceTimeout);
+  }
+  ScopedEnv env("TEV_LPT2", open.Location() + "?snmp=off");
+  std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortId::kLpt2);
+  device->Write("\x0c\r\n");
+  EXPECT_EQ(RaisedCode([&] { device->Close(); }), kErrorDeviceTimeout);
+  EXPECT_EQ(terminal.Take(),
+            "tev: " + silent.Location() +
+                "?snmp=off has not taken the connection; waiting up to 300 "
+                "ms\n"
+                "tev: " +
+                open.Location() +
+                "?snmp=off has not closed the connection; waiting up to 300 "
+                "ms\n");
+}
+
 // A listener with room in its backlog: the kernel completes the connection
 // and takes the bytes, but nothing ever reads them or answers.
 TEST(SocketPort, ListenerThatNeverAcceptsIsATimeoutAtTheClose) {
@@ -272,6 +301,22 @@ TEST(SocketPort, PrinterStillPrintingAtTheBoundIsLeftWithAWarning) {
                 ": the printer still reports printing after 1200 ms; its "
                 "state is not followed further\n");
   EXPECT_EQ(printer.Bytes(), "\x0c\r\n");
+
+  // On a terminal, the follow-up is said once it lasts.
+  PortTimeouts().wait_notice_ms = 300;
+  LoopbackPrinter again(Behaviour::kReadAll);
+  ScopedEnv again_env("TEV_LPT1", again.Location());
+  testing::TerminalStandardError terminal;
+  device = HostPortOpener().Open(PortId::kLpt1);
+  device->Write("\x0c\r\n");
+  device->Close();
+  EXPECT_EQ(terminal.Take(),
+            "tev: " + again.Location() +
+                " reports that it is printing; waiting up to 1200 ms\n"
+                "tev: " +
+                again.Location() +
+                ": the printer still reports printing after 1200 ms; its "
+                "state is not followed further\n");
 }
 
 }  // namespace
