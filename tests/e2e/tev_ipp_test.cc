@@ -679,6 +679,18 @@ TEST(TevIpp, MissingHelperOrLibcupsIs68AndNamesThePackage) {
                              "package again (the helper needs the package "
                              "libcups2)\n");
 
+  // Nor can the default port ask CUPS for the local printer's queue.
+  if (access("/dev/lp0", F_OK) != 0 && access("/dev/usb/lp0", F_OK) != 0) {
+    ProcessResult no_queue =
+        RunProcess(root.File("bin/tev"), {"/RESET"}, PortOptions({}));
+    EXPECT_EQ(no_queue.status, 68) << no_queue.out << no_queue.err;
+    EXPECT_THAT(no_queue.err,
+                HasSubstr("tev: neither /dev/lp0 nor /dev/usb/lp0 exists, and "
+                          "CUPS cannot be asked (cannot run the IPP helper " +
+                          root.File("libexec/tev/tev-ipp") +
+                          ": No such file or directory); set TEV_LPT1 "));
+  }
+
   // What the dynamic loader does when the library is not there.
   std::filesystem::create_directories(root.File("libexec/tev"));
   testing::WriteFileBytes(

@@ -102,11 +102,12 @@ CupsQueueList ListCupsQueues() {
   setup.null_input = true;
   setup.err_limit = 4096;
   ChildProcess child;
-  if (helper.empty()) return {{}, "cannot find the IPP helper"};
+  if (helper.empty()) return {{}, "cannot find the IPP helper", false};
   if (int failed = child.Spawn(std::move(setup)); failed != 0) {
-    return {
-        {},
-        "cannot run the IPP helper " + helper + ": " + std::strerror(failed)};
+    return {{},
+            "cannot run the IPP helper " + NormalPath(helper) + ": " +
+                std::strerror(failed),
+            false};
   }
   // The helper bounds its own connection and answer; this is the backstop.
   const int limit_ms = t.connect_ms + 2 * t.ipp_answer_ms + 1000;
@@ -147,7 +148,9 @@ std::unique_ptr<PortDevice> OpenLocalPrinterQueue(PortId port,
   }
   std::string found = ", and CUPS has no queue for a printer on this machine";
   if (!list.failure.empty()) {
-    found = ", and CUPS does not answer (" + list.failure + ")";
+    found = (list.asked ? ", and CUPS does not answer ("
+                        : ", and CUPS cannot be asked (") +
+            list.failure + ")";
   }
   RaiseHostFailure(
       kErrorDeviceUnavailable,

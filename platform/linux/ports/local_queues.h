@@ -20,10 +20,12 @@ struct CupsQueue {
 };
 
 // What the local CUPS server listed: its queues, or why it did not answer
-// (`failure` empty when it did).
+// (`failure` empty when it did; `asked` false when the helper that asks
+// could not run at all).
 struct CupsQueueList {
   std::vector<CupsQueue> queues;
   std::string failure;
+  bool asked = true;
 };
 
 // True for the device of a printer on this machine: a USB printer
