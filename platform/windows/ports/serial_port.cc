@@ -13,26 +13,7 @@ class SerialDevice : public HandleDevice {
   using HandleDevice::HandleDevice;
 
   void Start() {
-    DCB line{};
-    line.DCBlength = sizeof line;
-    if (!GetCommState(handle(), &line)) {
-      RaiseWin32(kErrorDeviceUnavailable, where(), GetLastError());
-    }
-    line.BaudRate = CBR_300;
-    line.ByteSize = 7;
-    line.Parity = EVENPARITY;
-    line.StopBits = ONESTOPBIT;
-    line.fBinary = TRUE;
-    line.fParity = TRUE;
-    // The handshake is judged here, byte by byte, not by the driver.
-    line.fOutxCtsFlow = FALSE;
-    line.fOutxDsrFlow = FALSE;
-    line.fDsrSensitivity = FALSE;
-    line.fOutX = FALSE;
-    line.fInX = FALSE;
-    line.fDtrControl = DTR_CONTROL_ENABLE;
-    line.fRtsControl = RTS_CONTROL_ENABLE;
-    if (!SetCommState(handle(), &line)) {
+    if (!Controls().SetSerialLine(handle(), SerialLine{})) {
       RaiseWin32(kErrorDeviceUnavailable, where(), GetLastError(),
                  "the line cannot be set to 300 baud, 7 data bits, even "
                  "parity");
@@ -48,8 +29,7 @@ class SerialDevice : public HandleDevice {
     Controls().SetModemLine(handle(), SETRTS);
     if (!WaitForLines(MS_DSR_ON, Timeouts().dsr_open_ms)) {
       Fail(kErrorDeviceTimeout,
-           "no DSR within " + std::to_string(Timeouts().dsr_open_ms / 1000) +
-               " s",
+           "no DSR within " + DurationText(Timeouts().dsr_open_ms),
            "is the printer on and cabled?");
     }
   }
@@ -63,7 +43,7 @@ class SerialDevice : public HandleDevice {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       if (!WaitForLines(MS_CTS_ON | MS_DSR_ON, wait_ms)) {
         Fail(kErrorDeviceTimeout,
-             "no CTS and DSR within " + std::to_string(wait_ms) + " ms");
+             "no CTS and DSR within " + DurationText(wait_ms));
       }
       HandleDevice::Write(bytes.substr(i, 1));
     }

@@ -1,6 +1,6 @@
 // Network printers (socket://HOST[:PORT]) through Winsock: raw bytes over
-// TCP, the printer's addresses tried in turn with staggered connects, as
-// the Linux host does.
+// TCP, the address read by the shared location parser, the printer's
+// addresses tried in turn with staggered connects, as the Linux host does.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/ports/port_location.h"
 #include "platform/windows/ports/win_device.h"
 
 namespace tev::win {
@@ -17,68 +18,6 @@ namespace {
 
 // How long an attempt runs alone before the next address is tried too.
 constexpr int kConnectStaggerMs = 250;
-
-struct Location {
-  std::string host;
-  std::string port = "9100";
-};
-
-// socket://HOST[:PORT][/][?OPTIONS], HOST an IPv6 address in brackets. The
-// one option Windows honours is snmp=off, which asks for what it does
-// anyway; a community asks for SNMP, which this host has not.
-std::optional<Location> ParseLocation(std::string_view text,
-                                      std::string& refused) {
-  constexpr std::string_view kScheme = "socket://";
-  if (!text.starts_with(kScheme)) return std::nullopt;
-  text.remove_prefix(kScheme.size());
-  std::string_view options;
-  if (const std::size_t query = text.find('?'); query != text.npos) {
-    options = text.substr(query + 1);
-    text = text.substr(0, query);
-  }
-  if (text.ends_with('/')) text.remove_suffix(1);
-  Location location;
-  std::string_view rest;
-  if (text.starts_with('[')) {
-    const std::size_t end = text.find(']');
-    if (end == text.npos) return std::nullopt;
-    location.host = text.substr(1, end - 1);
-    rest = text.substr(end + 1);
-  } else {
-    const std::size_t colon = text.find(':');
-    location.host = text.substr(0, colon);
-    rest = colon == text.npos ? std::string_view{} : text.substr(colon);
-  }
-  if (!rest.empty()) {
-    if (rest.front() != ':' || rest.size() < 2 || rest.size() > 6) {
-      return std::nullopt;
-    }
-    rest.remove_prefix(1);
-    if (!std::all_of(rest.begin(), rest.end(),
-                     [](char c) { return c >= '0' && c <= '9'; }) ||
-        std::stoi(std::string(rest)) < 1 ||
-        std::stoi(std::string(rest)) > 65535) {
-      return std::nullopt;
-    }
-    location.port = rest;
-  }
-  if (location.host.empty() ||
-      location.host.find_first_of("/@ ") != std::string::npos) {
-    return std::nullopt;
-  }
-  while (!options.empty()) {
-    const std::size_t amp = options.find('&');
-    const std::string_view option = options.substr(0, amp);
-    if (option.starts_with("community=")) {
-      refused = "SNMP is not available on Windows";
-    } else if (option != "snmp=off") {
-      return std::nullopt;
-    }
-    options =
-        amp == options.npos ? std::string_view{} : options.substr(amp + 1);
-  }
-  return location;
-}
 
 void StartWinsock() {
   static const bool started = [] {
@@ -282,16 +221,19 @@ class SocketPrinter : public PortDevice {
 std::unique_ptr<PortDevice> OpenSocketPrinter(PortId port,
                                               std::string_view text) {
   const std::string where(text);
-  std::string refused;
-  const std::optional<Location> location = ParseLocation(text, refused);
+  const std::optional<SocketLocation> location = ParseSocketLocation(text);
   if (!location) {
     RaiseHostFailure(
-        kErrorBadFileName,
-        FailureNote(where, "not of the form socket://HOST[:PORT]"));
+        kErrorDeviceUnavailable,
+        FailureNote(where, "not a network printer address",
+                    "write it as socket://HOST or socket://HOST:PORT"));
   }
-  if (!refused.empty()) {
+  // The printer's state is not read here (no SNMP on Windows), which
+  // snmp=off asks for anyway; a community asks for SNMP.
+  if (location->snmp && location->community != kDefaultCommunity) {
     RaiseHostFailure(kErrorDeviceUnavailable,
-                     FailureNote(where, refused, "leave the community out"));
+                     FailureNote(where, "SNMP is not available on Windows",
+                                 "leave the community out"));
   }
   StartWinsock();
   addrinfo hints{};

@@ -16,6 +16,27 @@ namespace {
 
 class SystemControls : public DeviceControls {
  public:
+  bool SetSerialLine(HANDLE port, const SerialLine& wanted) override {
+    DCB line{};
+    line.DCBlength = sizeof line;
+    if (!GetCommState(port, &line)) return false;
+    line.BaudRate = wanted.baud;
+    line.ByteSize = wanted.data_bits;
+    line.Parity = wanted.parity;
+    line.StopBits = wanted.stop_bits;
+    line.fBinary = TRUE;
+    line.fParity = wanted.parity != NOPARITY;
+    // The handshake is judged by the writer, byte by byte, not by the
+    // driver.
+    line.fOutxCtsFlow = FALSE;
+    line.fOutxDsrFlow = FALSE;
+    line.fDsrSensitivity = FALSE;
+    line.fOutX = FALSE;
+    line.fInX = FALSE;
+    line.fDtrControl = wanted.dtr ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+    line.fRtsControl = wanted.rts ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+    return SetCommState(port, &line) != FALSE;
+  }
   std::optional<DWORD> ModemStatus(HANDLE port) override {
     DWORD status = 0;
     if (!GetCommModemStatus(port, &status)) return std::nullopt;
@@ -69,6 +90,11 @@ std::string FailureNote(std::string_view where, std::string_view reason,
     note.append(fix);
   }
   return note;
+}
+
+std::string DurationText(int ms) {
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+  return std::to_string(ms) + " ms";
 }
 
 void RaiseWin32(int code, std::string_view where, DWORD error,
@@ -163,8 +189,7 @@ void HandleDevice::Write(std::string_view bytes) {
     const ULONGLONG now = GetTickCount64();
     const long long stalled = static_cast<long long>(now - last_progress);
     if (stalled >= stall_ms) {
-      Fail(kErrorDeviceTimeout,
-           "no byte taken for " + std::to_string(stall_ms / 1000) + " s");
+      Fail(kErrorDeviceTimeout, "no byte taken for " + DurationText(stall_ms));
     }
     // Short slices, so that a stalled printer's status is read in time.
     const DWORD slice_ms = static_cast<DWORD>(std::clamp<long long>(

@@ -36,6 +36,9 @@ PortTimeouts& Timeouts();
 std::string FailureNote(std::string_view where, std::string_view reason,
                         std::string_view fix = {});
 
+// "30 s", or "250 ms" where the time is no whole number of seconds.
+std::string DurationText(int ms);
+
 // Raises `code` with the system's wording of `error` in the note.
 [[noreturn]] void RaiseWin32(int code, std::string_view where, DWORD error,
                              std::string_view fix = {});
@@ -46,11 +49,24 @@ std::string FailureNote(std::string_view where, std::string_view reason,
 // the serial ports and 68 on LPT1: to LPT3:.
 int WriteFailureCode(PortId port, DWORD error);
 
-// What the drivers report beside the bytes. Under Wine none of these
-// answer; tests install a scripted fake.
+// How a serial line is set: speed, frame and the two lines we raise.
+struct SerialLine {
+  DWORD baud = CBR_300;
+  BYTE data_bits = 7;
+  BYTE parity = EVENPARITY;
+  BYTE stop_bits = ONESTOPBIT;
+  bool dtr = true;
+  bool rts = true;
+};
+
+// What the drivers are asked and report beside the bytes. Under Wine the
+// reports mostly do not answer; tests install a scripted fake.
 class DeviceControls {
  public:
   virtual ~DeviceControls() = default;
+  // Sets the line, the handshake left to the writer; false with the
+  // system's error when the driver refuses.
+  virtual bool SetSerialLine(HANDLE port, const SerialLine& line) = 0;
   // MS_CTS_ON, MS_DSR_ON, ... or nothing where the port cannot report its
   // lines (a pseudo-terminal, a USB adapter without them).
   virtual std::optional<DWORD> ModemStatus(HANDLE port) = 0;
