@@ -45,6 +45,63 @@ struct Attempt {
   std::size_t index;
 };
 
+void SetPort(sockaddr_storage& address, int port) {
+  const auto network = htons(static_cast<uint16_t>(port));
+  if (address.ss_family == AF_INET6) {
+    reinterpret_cast<sockaddr_in6*>(&address)->sin6_port = network;
+  } else {
+    reinterpret_cast<sockaddr_in*>(&address)->sin_port = network;
+  }
+}
+
+// Starts a connection to `address`: a connected socket, one in progress
+// (EINPROGRESS in `err`), or none with the errno in `err`. A reserved
+// source port is taken from the top of the range down, each tried until
+// one binds and its connection to this address is not in use.
+UniqueFd StartConnect(const NetAddress& address, bool reserved_source,
+                      int& err) {
+  const int first = reserved_source ? kLastReservedPort : 0;
+  const int last = reserved_source ? kFirstReservedPort : 0;
+  err = EADDRINUSE;
+  for (int port = first; port >= last; --port) {
+    UniqueFd fd(socket(address.storage.ss_family,
+                       SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd) {
+      err = errno;
+      return fd;
+    }
+    if (reserved_source) {
+      // A port whose last connection still waits out its close may be
+      // taken again, for another server.
+      int on = 1;
+      setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+      sockaddr_storage source{};
+      source.ss_family = address.storage.ss_family;
+      SetPort(source, port);
+      const socklen_t size = source.ss_family == AF_INET6 ? sizeof(sockaddr_in6)
+                                                          : sizeof(sockaddr_in);
+      if (bind(fd.get(), reinterpret_cast<sockaddr*>(&source), size) != 0) {
+        err = errno;
+        if (err == EADDRINUSE) continue;
+        return UniqueFd();
+      }
+    }
+    if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address.storage),
+                address.size) == 0) {
+      err = 0;
+      return fd;
+    }
+    err = errno;
+    if (err == EINPROGRESS) return fd;
+    if (reserved_source && (err == EADDRNOTAVAIL || err == EADDRINUSE)) {
+      err = EADDRINUSE;
+      continue;
+    }
+    return UniqueFd();
+  }
+  return UniqueFd();
+}
+
 }  // namespace
 
 Resolved ResolvePrinter(const std::string& host, const std::string& port) {
@@ -79,7 +136,7 @@ Resolved ResolvePrinter(const std::string& host, const std::string& port) {
 }
 
 Connected ConnectStaggered(const std::vector<NetAddress>& addresses,
-                           int timeout_ms) {
+                           int timeout_ms, bool reserved_source) {
   Connected result;
   result.err = EHOSTUNREACH;
   const long long deadline = MonotonicMs() + timeout_ms;
@@ -92,20 +149,15 @@ Connected ConnectStaggered(const std::vector<NetAddress>& addresses,
       const std::size_t index = next++;
       const NetAddress& address = addresses[index];
       next_start = now + kConnectStaggerMs;
-      UniqueFd fd(socket(address.storage.ss_family,
-                         SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-      if (!fd) {
-        result.err = errno;
-        continue;
-      }
-      if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address.storage),
-                  address.size) == 0) {
+      int err = 0;
+      UniqueFd fd = StartConnect(address, reserved_source, err);
+      if (fd && err == 0) {
         result.fd = std::move(fd);
         result.index = index;
         return result;
       }
-      if (errno != EINPROGRESS) {
-        result.err = errno;
+      if (!fd) {
+        result.err = err;
         continue;
       }
       pending.push_back({std::move(fd), index});

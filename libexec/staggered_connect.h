@@ -36,12 +36,18 @@ struct Connected {
 // How long an attempt runs alone before the next address is tried too.
 inline constexpr int kConnectStaggerMs = 250;
 
+// The source ports that a line printer daemon may demand (RFC 1179).
+inline constexpr int kFirstReservedPort = 721;
+inline constexpr int kLastReservedPort = 731;
+
 // Connects to `addresses`, the families taken in turn, starting the next
 // attempt when one fails or after kConnectStaggerMs, and keeping every
 // attempt open until one succeeds or `timeout_ms` have passed since the
-// start.
+// start. With `reserved_source`, each attempt comes from a free port of
+// 721 to 731; `err` is EACCES when the program may not take one, and
+// EADDRINUSE when every one is taken.
 Connected ConnectStaggered(const std::vector<NetAddress>& addresses,
-                           int timeout_ms);
+                           int timeout_ms, bool reserved_source = false);
 
 // The address as text, IPv6 in brackets: "127.0.0.1", "[::1]".
 std::string AddressText(const NetAddress& address);

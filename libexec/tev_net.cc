@@ -4,9 +4,12 @@
 // hands tev the connection and the state over the socket on descriptor 3,
 // then answers tev's requests for the state until tev closes its end.
 //
-// Usage: tev-net CONNECT_MS SNMP_MS HOST PORT
+// Usage: tev-net CONNECT_MS SNMP_MS HOST PORT [reserve]
 // tev's first message on the socket is the community; an empty one sends
-// no SNMP at all.
+// no SNMP at all. With "reserve", every connection comes from a source
+// port of 721 to 731. tev may ask for another connection to the address
+// that answered (a line printer daemon's status takes one of its own).
+#include <errno.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "libexec/printer_snmp.h"
 #include "libexec/staggered_connect.h"
@@ -118,8 +122,39 @@ std::optional<std::string> ReceiveCommunity() {
   return message->text.substr(prefix.size());
 }
 
+// Why no connection from a reserved source port was made, when that is
+// the reason.
+std::string ReservedPortFailure(int err) {
+  const std::string range = std::to_string(kFirstReservedPort) + " to " +
+                            std::to_string(kLastReservedPort);
+  if (err == EACCES || err == EPERM) {
+    return "reserve=rfc1179 needs a source port of " + range +
+           ", which only root may take; run tev as root, or leave the "
+           "option out";
+  }
+  if (err == EADDRINUSE) {
+    return "every reserved source port (" + range + ") is in use";
+  }
+  return {};
+}
+
+// Hands tev the connection, or why there is none.
+void SendConnection(Connected& connected, int connect_ms, bool reserved) {
+  if (connected.fd) {
+    Send(kNetConnected, connected.fd.get());
+    connected.fd.Reset();
+  } else if (connected.timed_out) {
+    Send(std::string(kNetTimeout) + "\tno answer within " +
+         DurationText(connect_ms));
+  } else {
+    std::string reason = reserved ? ReservedPortFailure(connected.err) : "";
+    if (reason.empty()) reason = std::strerror(connected.err);
+    Send(std::string(kNetUnavailable) + '\t' + reason);
+  }
+}
+
 int Run(int connect_ms, int snmp_ms, const std::string& host,
-        const std::string& port) {
+        const std::string& port, bool reserved) {
   const long long snmp_deadline = MonotonicMs() + snmp_ms;
   std::optional<std::string> community = ReceiveCommunity();
   if (!community) return 2;
@@ -137,28 +172,29 @@ int Run(int connect_ms, int snmp_ms, const std::string& host,
     InitPrinterSnmp();
     readers.Start(resolved.addresses.front());
   }
-  Connected connected = ConnectStaggered(resolved.addresses, connect_ms);
-  if (connected.fd) {
-    // A first address that never answered may not be the printer's agent
-    // either: the address that did answer is asked as well.
-    if (connected.index != 0 && !community->empty()) {
-      readers.Start(resolved.addresses[connected.index]);
-    }
-    Send(kNetConnected, connected.fd.get());
-    connected.fd.Reset();
-  } else if (connected.timed_out) {
-    Send(std::string(kNetTimeout) + "\tno answer within " +
-         DurationText(connect_ms));
-  } else {
-    Send(std::string(kNetUnavailable) + '\t' + std::strerror(connected.err));
+  Connected connected =
+      ConnectStaggered(resolved.addresses, connect_ms, reserved);
+  // A first address that never answered may not be the printer's agent
+  // either: the address that did answer is asked as well.
+  if (connected.fd && connected.index != 0 && !community->empty()) {
+    readers.Start(resolved.addresses[connected.index]);
   }
+  const std::vector<NetAddress> answered =
+      connected.fd
+          ? std::vector<NetAddress>{resolved.addresses[connected.index]}
+          : std::vector<NetAddress>{};
+  SendConnection(connected, connect_ms, reserved);
   PrinterSnmp* snmp = readers.Finish();
   for (;;) {
     std::optional<HelperMessage> asked =
         ReceiveHelperMessage(kChannel, 24 * 60 * 60 * 1000);
     if (!asked) return 0;
-    if (asked->text != kNetAskState) continue;
-    SendState(snmp ? snmp->Again(kAgainMs) : std::nullopt);
+    if (asked->text == kNetAskState) {
+      SendState(snmp ? snmp->Again(kAgainMs) : std::nullopt);
+    } else if (asked->text == kNetConnectAgain && !answered.empty()) {
+      Connected again = ConnectStaggered(answered, connect_ms, reserved);
+      SendConnection(again, connect_ms, reserved);
+    }
   }
 }
 
@@ -169,9 +205,11 @@ int main(int argc, char** argv) {
   // Never outlives tev.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   signal(SIGPIPE, SIG_IGN);
-  if (argc != 5) return 2;
+  if (argc != 5 && argc != 6) return 2;
+  const bool reserved = argc == 6;
+  if (reserved && argv[5] != tev::kNetReserveArgument) return 2;
   const int connect_ms = std::atoi(argv[1]);
   const int snmp_ms = std::atoi(argv[2]);
   if (connect_ms <= 0 || snmp_ms < 0) return 2;
-  return tev::Run(connect_ms, snmp_ms, argv[3], argv[4]);
+  return tev::Run(connect_ms, snmp_ms, argv[3], argv[4], reserved);
 }

@@ -13,10 +13,11 @@ struct SchemeRow {
   PortKind kind;
 };
 
-constexpr std::array<SchemeRow, 3> kSchemes = {{
+constexpr std::array<SchemeRow, 4> kSchemes = {{
     {"socket", PortKind::kSocket},
     {"ipp", PortKind::kIpp},
     {"ipps", PortKind::kIpp},
+    {"lpd", PortKind::kLpd},
 }};
 
 struct FormRow {
@@ -24,9 +25,10 @@ struct FormRow {
   std::string_view form;
 };
 
-constexpr std::array<FormRow, 2> kForms = {{
+constexpr std::array<FormRow, 3> kForms = {{
     {PortKind::kSocket, "socket://HOST or socket://HOST:PORT"},
     {PortKind::kIpp, "ipp://HOST[:PORT]/PATH"},
+    {PortKind::kLpd, "lpd://HOST[:PORT]/QUEUE"},
 }};
 
 std::optional<PortKind> KindOfScheme(std::string_view scheme) {
@@ -114,6 +116,52 @@ std::optional<std::string_view> ParseSocketOptions(std::string_view options,
     if (option.size() == options.size()) return std::nullopt;
     options.remove_prefix(option.size() + 1);
   }
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+// A queue's name from the URI's path: its %XX escapes decoded; nothing
+// when a byte is a blank, a control, '/', or not ASCII.
+std::optional<std::string> DecodeQueue(std::string_view text) {
+  std::string queue;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '%') {
+      if (i + 2 >= text.size() || !IsHexDigit(text[i + 1]) ||
+          !IsHexDigit(text[i + 2])) {
+        return std::nullopt;
+      }
+      c = static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    }
+    if (c <= 0x20 || c >= 0x7f || c == '/') return std::nullopt;
+    queue += c;
+  }
+  if (queue.empty()) return std::nullopt;
+  return queue;
+}
+
+// One option of an lpd:// query, stored in `result`: the socket
+// options that name the agent, and reserve=rfc1179 or reserve=none.
+bool ParseLpdOption(std::string_view option, LpdLocation& result) {
+  if (option == "reserve=rfc1179") {
+    result.reserve = true;
+    return true;
+  }
+  if (option == "reserve=none") {
+    result.reserve = false;
+    return true;
+  }
+  if (option == "confirm=required") return false;
+  SocketLocation agent;
+  if (!ParseSocketOption(option, agent)) return false;
+  if (option.starts_with("community=")) result.community = agent.community;
+  if (option == "snmp=off") result.snmp = false;
+  return true;
 }
 
 }  // namespace
@@ -264,6 +312,42 @@ std::string CupsQueueUri(std::string_view queue) {
     }
   }
   return uri;
+}
+
+std::optional<LpdLocation> ParseLpdLocation(const PortUri& uri) {
+  if (uri.scheme != "lpd" || !uri.resource.starts_with('/')) {
+    return std::nullopt;
+  }
+  if (uri.query && uri.query->empty()) return std::nullopt;
+  std::optional<std::string> queue = DecodeQueue(uri.resource.substr(1));
+  if (!queue) return std::nullopt;
+  std::optional<HostAndPort> where =
+      ParseHostAndPort(uri.authority, kDefaultLpdPort);
+  if (!where) return std::nullopt;
+  LpdLocation result;
+  result.host = std::move(where->host);
+  result.port = std::move(where->port);
+  result.queue = std::move(*queue);
+  if (uri.query) {
+    std::string_view options = *uri.query;
+    while (true) {
+      std::string_view option = options.substr(0, options.find('&'));
+      if (!ParseLpdOption(option, result)) return std::nullopt;
+      if (option.size() == options.size()) break;
+      options.remove_prefix(option.size() + 1);
+    }
+  }
+  return result;
+}
+
+std::optional<LpdLocation> ParseLpdLocation(std::string_view location) {
+  std::optional<PortUri> uri = SplitPortUri(location);
+  if (!uri) return std::nullopt;
+  return ParseLpdLocation(*uri);
+}
+
+bool LacksLpdQueue(const PortUri& uri) {
+  return uri.scheme == "lpd" && (uri.resource.empty() || uri.resource == "/");
 }
 
 }  // namespace tev

@@ -1,5 +1,5 @@
 // Port values parsed into their kinds: a host path, or a network printer's
-// URI (socket://, ipp://, ipps://). One parser splits every URI; each
+// URI (socket://, ipp://, ipps://, lpd://). One parser splits every URI; each
 // scheme's own form is read from its parts here too, so that tev and its
 // helpers read an address alike.
 #ifndef TEV_PLATFORM_PORTS_PORT_LOCATION_H_
@@ -16,6 +16,7 @@ enum class PortKind {
   kPath,    // a device, a FIFO or a file on the host
   kSocket,  // raw bytes over TCP (AppSocket)
   kIpp,     // one Print-Job to an IPP printer, plain or over TLS
+  kLpd,     // one job to a line printer daemon's queue
 };
 
 // A URI split into its parts. The scheme is in lower case, as it is
@@ -51,6 +52,7 @@ std::optional<PortKind> MistypedScheme(std::string_view value);
 
 inline constexpr std::string_view kDefaultPrinterPort = "9100";
 inline constexpr std::string_view kDefaultIppPort = "631";
+inline constexpr std::string_view kDefaultLpdPort = "515";
 inline constexpr std::string_view kDefaultCommunity = "public";
 
 struct HostAndPort {
@@ -105,6 +107,27 @@ std::optional<IppLocation> ParseIppLocation(std::string_view location);
 // ipp://localhost/printers/QUEUE: the address of a queue of the local CUPS
 // server, the name escaped where a URI path needs it.
 std::string CupsQueueUri(std::string_view queue);
+
+struct LpdLocation {
+  std::string host;   // a name, an IPv4 address, or an IPv6 address
+  std::string port;   // decimal, 1 to 65535
+  std::string queue;  // the queue's name, its %XX escapes decoded
+  // reserve=rfc1179: connect from a source port of 721 to 731, as some
+  // servers demand (it needs root).
+  bool reserve = false;
+  std::string community = std::string(kDefaultCommunity);
+  bool snmp = true;  // false: no SNMP request at all
+};
+
+// Reads lpd://HOST[:PORT]/QUEUE[?OPTION[&OPTION]] (an IPv6 address in
+// brackets), the options reserve=rfc1179, reserve=none, community=NAME and
+// snmp=off. QUEUE is printable ASCII without blanks or '/', %XX escapes
+// decoded. Nothing when the text is not of that form.
+std::optional<LpdLocation> ParseLpdLocation(const PortUri& uri);
+std::optional<LpdLocation> ParseLpdLocation(std::string_view location);
+
+// True when an lpd:// URI names no queue (lpd://HOST or lpd://HOST/).
+bool LacksLpdQueue(const PortUri& uri);
 
 }  // namespace tev
 

@@ -45,6 +45,12 @@ inline constexpr std::string_view kNetNoState = "nostate";
 // all), then, as often as it needs, a request for the printer's state.
 inline constexpr std::string_view kNetCommunity = "community";
 inline constexpr std::string_view kNetAskState = "state?";
+// A second connection to the address that answered, from a reserved port
+// again when the first was; answered as the first one is.
+inline constexpr std::string_view kNetConnectAgain = "connect?";
+// The helper's last argument when its connections must come from a
+// reserved source port.
+inline constexpr std::string_view kNetReserveArgument = "reserve";
 
 struct HelperMessage {
   std::string text;

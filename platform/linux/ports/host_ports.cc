@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/linux/ports/ipp_port.h"
+#include "platform/linux/ports/lpd_port.h"
 #include "platform/linux/ports/path_port.h"
 #include "platform/linux/ports/port_table.h"
 #include "platform/linux/ports/socket_port.h"
@@ -21,10 +22,11 @@ struct PortKindRow {
   std::unique_ptr<PortDevice> (*open)(PortId port, const PortTarget& target);
 };
 
-constexpr std::array<PortKindRow, 3> kPortKinds = {{
+constexpr std::array<PortKindRow, 4> kPortKinds = {{
     {PortKind::kPath, OpenPathPort},
     {PortKind::kSocket, OpenSocketPort},
     {PortKind::kIpp, OpenIppPort},
+    {PortKind::kLpd, OpenLpdPort},
 }};
 
 class HostPorts : public PortOpener {

@@ -47,6 +47,13 @@ struct HostPortTimeouts {
   // How long an IPP printer may take to end the job once it has taken it;
   // a job still going then raises the printer's fault, or 24.
   int ipp_job_ms = 60000;
+  // A line printer daemon that has not acknowledged a command or a file in
+  // this time raises 24.
+  int lpd_answer_ms = 10000;
+  // After the job is taken, how long tev follows the daemon's queue while
+  // it still lists jobs, and how often it asks.
+  int lpd_queue_ms = 3000;
+  int lpd_queue_poll_ms = 250;
   // A wait that lasts this long says on a terminal what it waits for.
   int wait_notice_ms = 2000;
 };

@@ -17,7 +17,8 @@ std::optional<NetHelper> NetHelper::Start(const std::string& helper,
                                           int connect_ms, int snmp_ms,
                                           const std::string& community,
                                           const std::string& host,
-                                          const std::string& port, int& err) {
+                                          const std::string& port, bool reserve,
+                                          int& err) {
   UniqueFd ours, theirs;
   if (!MakeHelperChannel(ours, theirs)) {
     err = errno;
@@ -28,6 +29,7 @@ std::optional<NetHelper> NetHelper::Start(const std::string& helper,
   // every user of the machine could read it.
   setup.argv = {helper, std::to_string(connect_ms), std::to_string(snmp_ms),
                 host, port};
+  if (reserve) setup.argv.emplace_back(kNetReserveArgument);
   // The helper takes nothing from the environment (`env` stays empty): no
   // variable changes how it reaches the printer.
   setup.null_input = true;

@@ -19,12 +19,14 @@ namespace tev {
 class NetHelper {
  public:
   // Starts the helper for HOST and PORT; an empty `community` reads no
-  // state. Gives the errno of a failed start in `err`.
+  // state, and `reserve` makes every connection come from a reserved
+  // source port. Gives the errno of a failed start in `err`.
   static std::optional<NetHelper> Start(const std::string& helper,
                                         int connect_ms, int snmp_ms,
                                         const std::string& community,
                                         const std::string& host,
-                                        const std::string& port, int& err);
+                                        const std::string& port, bool reserve,
+                                        int& err);
   NetHelper(NetHelper&&) noexcept = default;
   NetHelper& operator=(NetHelper&&) = delete;
   ~NetHelper();

@@ -38,9 +38,10 @@ NetHelper StartNetHelper(const std::string& where,
       FindHelper(where, "tev-net", kNetHelperKind, kSnmpPackage);
   const HostPortTimeouts& t = PortTimeouts();
   int err = 0;
-  std::optional<NetHelper> helper = NetHelper::Start(
-      helper_path, t.connect_ms, target.snmp ? t.snmp_ms : 0,
-      target.snmp ? target.community : "", target.host, target.port, err);
+  std::optional<NetHelper> helper =
+      NetHelper::Start(helper_path, t.connect_ms, target.snmp ? t.snmp_ms : 0,
+                       target.snmp ? target.community : "", target.host,
+                       target.port, target.reserve, err);
   if (!helper) {
     RaiseMissingHelper(where, kNetHelperKind, helper_path, err, kSnmpPackage);
   }
@@ -120,6 +121,16 @@ FirstAnswers AwaitFirstAnswers(NetHelper& helper, const std::string& where,
   return answers;
 }
 
+// A connection as the port devices use it: non-blocking, each line sent
+// as it is written, not when a later one fills a segment.
+UniqueFd PrepareConnection(UniqueFd fd) {
+  int flags = fcntl(fd.get(), F_GETFL);
+  fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK);
+  int on = 1;
+  setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return fd;
+}
+
 // The connection the helper handed over, or the failure it reported.
 UniqueFd TakeConnection(HelperMessage& connection, const std::string& where) {
   std::string_view text = connection.text;
@@ -132,14 +143,7 @@ UniqueFd TakeConnection(HelperMessage& connection, const std::string& where) {
   if (word != kNetConnected || !connection.fd) {
     RaiseHostFailure(kErrorDeviceUnavailable, HostFailureNote(where, reason));
   }
-  UniqueFd fd = std::move(connection.fd);
-  int flags = fcntl(fd.get(), F_GETFL);
-  fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK);
-  // Each line leaves as it is written, not when a later one fills a
-  // segment.
-  int on = 1;
-  setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  return fd;
+  return PrepareConnection(std::move(connection.fd));
 }
 
 }  // namespace
@@ -175,6 +179,31 @@ NetworkConnection ConnectNetworkPrinter(const std::string& where,
   UniqueFd fd = TakeConnection(*answers.connection, where);
   return {std::move(helper), std::move(fd), std::move(answers.state),
           std::move(warnings), target.confirm};
+}
+
+UniqueFd ConnectAgain(NetworkConnection& connection, std::string& why) {
+  NetHelper& helper = connection.helper;
+  if (!SendHelperMessage(helper.channel(), kNetConnectAgain)) {
+    why = helper.EndText();
+    return UniqueFd();
+  }
+  const int limit_ms = PortTimeouts().connect_ms + 2000;
+  bool timed_out = false;
+  std::optional<HelperMessage> answer =
+      ReceiveHelperMessage(helper.channel(), limit_ms, &timed_out);
+  if (!answer) {
+    why = timed_out ? "the network helper gave no answer within " +
+                          DurationText(limit_ms)
+                    : helper.EndText();
+    return UniqueFd();
+  }
+  std::string_view text = answer->text;
+  std::string_view word = text.substr(0, text.find('\t'));
+  if (word != kNetConnected || !answer->fd) {
+    why = word.size() < text.size() ? text.substr(word.size() + 1) : word;
+    return UniqueFd();
+  }
+  return PrepareConnection(std::move(answer->fd));
 }
 
 namespace {

@@ -29,7 +29,7 @@ class PrinterWarnings {
 };
 
 // What to reach: HOST and PORT, and the SNMP community (no SNMP at all
-// when `snmp` is false).
+// when `snmp` is false); with `reserve`, from a source port of 721 to 731.
 struct NetworkTarget {
   std::string host;
   std::string port;
@@ -37,6 +37,7 @@ struct NetworkTarget {
   bool snmp = true;
   // A job whose printing the printer does not confirm is a failure.
   bool confirm = false;
+  bool reserve = false;
 };
 
 // An open connection to the printer, with the helper that made it still
@@ -54,6 +55,11 @@ struct NetworkConnection {
 // unreachable raise 68; no answer within the connect timeout raises 24.
 NetworkConnection ConnectNetworkPrinter(const std::string& where,
                                         const NetworkTarget& target);
+
+// Another connection to the address that answered, through the same
+// helper, set up as the first one; none, with the reason in `why`, when
+// it fails.
+UniqueFd ConnectAgain(NetworkConnection& connection, std::string& why);
 
 // After the printer has taken the job: while it reports that it is
 // printing or warming up, its state is read again, so that a fault that

@@ -196,7 +196,7 @@ std::unique_ptr<PortDevice> OpenSocketPort(PortId port,
   }
   NetworkConnection connection = ConnectNetworkPrinter(
       location, {socket->host, socket->port, socket->community, socket->snmp,
-                 socket->confirm});
+                 socket->confirm, false});
   return std::make_unique<SocketDevice>(port, location, std::move(connection));
 }
 
