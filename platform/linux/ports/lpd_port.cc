@@ -340,7 +340,7 @@ std::unique_ptr<PortDevice> OpenLpdPort(PortId port, const PortTarget& target) {
   }
   NetworkConnection connection = ConnectNetworkPrinter(
       location,
-      {lpd->host, lpd->port, lpd->community, lpd->snmp, lpd->reserve});
+      {lpd->host, lpd->port, lpd->community, lpd->snmp, false, lpd->reserve});
   auto device = std::make_unique<LpdDevice>(port, location, std::move(*lpd),
                                             std::move(connection));
   device->Begin();
