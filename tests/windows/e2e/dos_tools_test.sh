@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The tools across the two hosts on one tree: attributes set by
 # dosattrib.exe under Wine read by the Linux dosattrib and the reverse
-# (both keep them in user.DOSATTRIB, as Samba does), and the same 8.3
-# listing from dosdir.exe and dosdir.
+# (both keep them in user.DOSATTRIB, as Samba does), the same 8.3 listing
+# from dosdir.exe and dosdir, the same decoding from pcldump.exe and
+# pcldump of a job holding CR LF and Ctrl-Z, and doscopy.exe's copy the
+# same as doscopy's (the library's copy ends at the first Ctrl-Z) and never
+# onto itself.
 # Usage: dos_tools_test.sh BIN_DIR PREFIX  (the Linux tools in
 # TEV_LINUX_BIN, default build/default/bin beside the Windows build)
 set -euo pipefail
@@ -20,6 +23,7 @@ trap 'wine_prefix_stop "$prefix"' EXIT
 printf 'a' >"$work/tree/A.TXT"
 printf 'bb' >"$work/tree/B.TXT"
 printf 'ccc' >"$work/tree/README.DOC"
+printf '\033E\r\n\032\033&l1O\r\n' >"$work/tree/JOB.PRN"
 touch -d '2024-05-06 07:08:10' "$work/tree"/*.* "$work/tree/SUB"
 wine_prefix_start "$prefix"
 failed=0
@@ -40,4 +44,16 @@ check "A.TXT's system bit, read on Linux" "$(windows dosattrib A.TXT | rhs)" \
 check "B.TXT's hidden and read-only bits, read on Windows" \
   "$(linux dosattrib B.TXT)" "$(windows dosattrib B.TXT)"
 check "the same listing" "$(linux dosdir '*.*')" "$(windows dosdir '*.*')"
+check "the same decoding" "$(linux pcldump JOB.PRN | xxd -p)" \
+  "$(windows pcldump JOB.PRN | xxd -p)"
+windows doscopy JOB.PRN COPY.PRN >/dev/null
+linux doscopy JOB.PRN LINUX.PRN >/dev/null
+check "doscopy.exe's copy" "$(xxd -p "$work/tree/LINUX.PRN")" \
+  "$(xxd -p "$work/tree/COPY.PRN")"
+status=0
+(cd "$work/tree" && wine_run_in "$prefix" "$bin/doscopy.exe" JOB.PRN job.prn \
+  >"$work/out.txt" 2>&1 </dev/null) || status=$?
+[ "$status" != 0 ] && [ "$(wc -c <"$work/tree/JOB.PRN")" = 12 ] &&
+  echo "ok: no copy onto itself (status $status)" ||
+  { echo "FAIL: copy onto itself: status $status"; cat "$work/out.txt"; failed=1; }
 exit $failed
