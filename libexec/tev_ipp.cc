@@ -127,10 +127,33 @@ void SetAlarmAnswer(const std::string& answer) {
 // outlasts it.
 volatile sig_atomic_t ending_signal = 0;
 volatile sig_atomic_t connection_fd = -1;
+// Set once a Print-Job may have reached the printer: from then on, the
+// signal leaves the helper the time to cancel the job; before, there is
+// nothing to cancel and it ends the helper at once (a connection that
+// does not answer would hold it till its own bound).
+volatile sig_atomic_t job_may_exist = 0;
 
 void OnEndingSignal(int signal) {
   ending_signal = signal;
+  if (job_may_exist == 0) {
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+    return;
+  }
   const int fd = connection_fd;
+  if (fd >= 0) shutdown(fd, SHUT_RDWR);
+}
+
+// Set when an answer took longer than its bound in all (a printer that
+// sends a byte now and then never lets one wait of libcups' pass it): the
+// alarm shuts the connection, so that the read in progress ends.
+volatile sig_atomic_t answer_expired = 0;
+
+volatile sig_atomic_t answer_fd = -1;
+
+void OnAnswerBound(int) {
+  answer_expired = 1;
+  const int fd = answer_fd;
   if (fd >= 0) shutdown(fd, SHUT_RDWR);
 }
 
@@ -218,6 +241,7 @@ class Printer {
     ippDelete(attributes);
     if (job.empty()) return {kIppCompleted, "the printer answers"};
 
+    job_may_exist = 1;
     ipp_t* answer = SendJob(job, format);
     if (answer == nullptr) return RequestFailure();
     if (ippGetStatusCode(answer) > IPP_STATUS_OK_EVENTS_COMPLETE) {
@@ -233,7 +257,19 @@ class Printer {
     if (job_id_ <= 0) {
       return {kIppRefused, "the printer took the job but gave no job id"};
     }
-    return Follow(job_id_);
+    Outcome outcome = Follow(job_id_);
+    // A run that fails leaves no job behind to print later, when the user
+    // may well have run tev again.
+    if (outcome.word != kIppCompleted && !job_ended_ && ending_signal == 0) {
+      const std::string job_text = "job " + std::to_string(job_id_);
+      outcome.note += CancelJob()
+                          ? "; " + job_text + " was canceled"
+                          : "; " + job_text +
+                                " could not be canceled and is still queued "
+                                "on the printer, where it may print later: "
+                                "cancel it there";
+    }
+    return outcome;
   }
 
   // Writes a line for each queue of the CUPS server (a class has no
@@ -291,17 +327,24 @@ class Printer {
     return {kIppCompleted, std::to_string(queues) + " queues"};
   }
 
-  // Cancels the job made, on a connection of its own: the one in use was
-  // shut by the signal that ends the helper.
-  void CancelJob() {
-    if (job_id_ <= 0 || http_ == nullptr) return;
+  // Cancels the job made, on a connection of its own: the one in use may
+  // have been shut (by the signal that ends the helper, or at an answer's
+  // bound). True when the printer says it did.
+  bool CancelJob() {
+    if (job_id_ <= 0 || http_ == nullptr) return false;
     connection_fd = -1;
     canceling_ = true;
-    if (httpReconnect2(http_, bounds_.connect_ms, nullptr) != 0) return;
+    timed_out_ = false;
+    if (httpReconnect2(http_, bounds_.connect_ms, nullptr) != 0) return false;
     ipp_t* request = NewRequest(IPP_OP_CANCEL_JOB);
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id",
                   job_id_);
-    ippDelete(Request(request));
+    ipp_t* answer = Request(request);
+    const bool canceled =
+        answer != nullptr &&
+        ippGetStatusCode(answer) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    ippDelete(answer);
+    return canceled;
   }
 
  private:
@@ -529,7 +572,7 @@ class Printer {
       }
       if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
         wait_started_ = MonotonicMs();
-        answer = ReadResponse();
+        answer = ReadBoundedResponse();
       }
       http_status_ = httpGetStatus(http_);
       if (answer != nullptr || http_status_ != HTTP_STATUS_UPGRADE_REQUIRED ||
@@ -539,6 +582,26 @@ class Printer {
       }
     }
     ippDelete(request);
+    return answer;
+  }
+
+  // ReadResponse within the answer bound as a whole. A cancel after the
+  // helper was told to end is bounded by the alarm of its own caller.
+  ipp_t* ReadBoundedResponse() {
+    if (ending_signal != 0) return ReadResponse();
+    answer_expired = 0;
+    answer_fd = httpGetFd(http_);
+    ipp_t* answer = nullptr;
+    {
+      ScopedAlarm bound(OnAnswerBound, bounds_.answer_ms, 0);
+      answer = ReadResponse();
+    }
+    answer_fd = -1;
+    if (answer_expired != 0) {
+      timed_out_ = true;
+      ippDelete(answer);
+      return nullptr;
+    }
     return answer;
   }
 
@@ -680,47 +743,86 @@ class Printer {
     return {fault.value_or(kIppRefused), note + Report(state)};
   }
 
-  // Reads the job's state and the printer's until the job ends or the job
-  // bound passes.
+  // Reads the job's state and the printer's until the job ends, the
+  // printer is stopped with the job still waiting, or the job bound
+  // passes. A printer that will not tell the job's state has still taken
+  // the job: the follow-up ends at once, and a warning says so.
   Outcome Follow(int job_id) {
     const std::string job = "job " + std::to_string(job_id);
     const long long deadline = MonotonicMs() + bounds_.job_ms;
     IppPrinterStateHistory history;
-    int job_state = IPP_JSTATE_PENDING;
     for (;;) {
+      static const char* const kJobWanted[] = {"job-state",
+                                               "job-impressions-completed"};
       ipp_t* request = NewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
       ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id",
                     job_id);
-      ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD,
-                   "requested-attributes", nullptr, "job-state");
+      ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD,
+                    "requested-attributes", 2, nullptr, kJobWanted);
       ipp_t* answer = Request(request);
       if (answer == nullptr) return RequestFailure();
-      bool gone = ippGetStatusCode(answer) == IPP_STATUS_ERROR_NOT_FOUND;
+      const ipp_status_t status = ippGetStatusCode(answer);
+      const bool gone = status == IPP_STATUS_ERROR_NOT_FOUND;
+      std::optional<int> job_state;
+      int impressions = -1;
+      if (!gone && status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        std::string why = std::string(
+                              "the printer refused "
+                              "Get-Job-Attributes: ") +
+                          ippErrorString(status);
+        ippDelete(answer);
+        return Unfollowed(job, why);
+      }
+      // The value counts whatever its tag (some printers send job-state
+      // as a plain integer).
       if (ipp_attribute_t* attr =
-              ippFindAttribute(answer, "job-state", IPP_TAG_ENUM)) {
-        job_state = ippGetInteger(attr, 0);
+              ippFindAttribute(answer, "job-state", IPP_TAG_ZERO)) {
+        const ipp_tag_t tag = ippGetValueTag(attr);
+        if (tag == IPP_TAG_ENUM || tag == IPP_TAG_INTEGER) {
+          job_state = ippGetInteger(attr, 0);
+        }
+      }
+      if (ipp_attribute_t* attr = ippFindAttribute(
+              answer, "job-impressions-completed", IPP_TAG_INTEGER)) {
+        impressions = ippGetInteger(attr, 0);
       }
       ippDelete(answer);
+      if (!gone && !job_state) {
+        return Unfollowed(job, "the printer gives no job-state");
+      }
 
       ipp_t* attributes = Request(PrinterRequest());
       if (attributes == nullptr) return RequestFailure();
-      history.Add(ReadPrinterState(attributes));
+      const IppPrinterState latest = ReadPrinterState(attributes);
+      history.Add(latest);
       ippDelete(attributes);
 
       const IppPrinterState& seen = history.seen();
       std::optional<std::string_view> fault = FaultOf(seen);
       if (gone) {
+        job_ended_ = true;
         // A printer that keeps no history drops a job once it is done.
-        if (!fault) return {kIppCompleted, job + " completed"};
+        if (!fault) return Completed(job, impressions);
         return {*fault, job + " is gone" + Report(seen)};
       }
-      if (job_state == IPP_JSTATE_COMPLETED) {
-        return {kIppCompleted, job + " completed"};
+      if (*job_state == IPP_JSTATE_COMPLETED) {
+        job_ended_ = true;
+        return Completed(job, impressions);
       }
-      if (job_state == IPP_JSTATE_CANCELED || job_state == IPP_JSTATE_ABORTED) {
+      if (*job_state == IPP_JSTATE_CANCELED ||
+          *job_state == IPP_JSTATE_ABORTED) {
+        job_ended_ = true;
         return {
             fault.value_or(kIppRefused),
-            job + " " + std::string(JobStateWord(job_state)) + Report(seen)};
+            job + " " + std::string(JobStateWord(*job_state)) + Report(seen)};
+      }
+      // A stopped printer (a paused queue) does not start a waiting job
+      // until someone resumes it: waiting out the bound gains nothing.
+      if (latest.state == kPrinterStopped &&
+          (*job_state == IPP_JSTATE_PENDING || *job_state == IPP_JSTATE_HELD)) {
+        return {fault.value_or(kIppStopped),
+                job + " " + std::string(JobStateWord(*job_state)) +
+                    " while the printer is stopped" + Report(seen)};
       }
       long long left = deadline - MonotonicMs();
       if (left <= 0) {
@@ -728,10 +830,31 @@ class Printer {
         // answer.
         return {fault.value_or(kIppTimeout),
                 job + " did not end within " + Seconds(bounds_.job_ms) + " (" +
-                    std::string(JobStateWord(job_state)) + ")" + Report(seen)};
+                    std::string(JobStateWord(*job_state)) + ")" + Report(seen)};
       }
       SleepMs(std::min<long long>(left, kPollPauseMs));
     }
+  }
+
+  // The job was taken, but its state cannot be followed: success, with a
+  // warning that says so.
+  Outcome Unfollowed(const std::string& job, const std::string& why) {
+    job_ended_ = true;
+    std::fprintf(stderr,
+                 "%s was taken, but its state cannot be read (%s), so "
+                 "whether it printed is not known\n",
+                 job.c_str(), why.c_str());
+    return {kIppCompleted, job + " taken"};
+  }
+
+  // A completed job; the pages the printer says it printed, when it says.
+  static Outcome Completed(const std::string& job, int impressions) {
+    if (impressions > 0) {
+      std::fprintf(stderr, "%s completed: the printer printed %d %s\n",
+                   job.c_str(), impressions,
+                   impressions == 1 ? "page" : "pages");
+    }
+    return {kIppCompleted, job + " completed"};
   }
 
   const IppLocation& where_;
@@ -744,7 +867,8 @@ class Printer {
   bool too_large_ = false;
   bool malformed_ = false;
   bool canceling_ = false;
-  int job_id_ = 0;  // of the job made, once the printer took it
+  int job_id_ = 0;          // of the job made, once the printer took it
+  bool job_ended_ = false;  // the printer ended it, or will not say
 };
 
 std::optional<int> ParseMs(std::string_view text) {

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "tests/support/loopback_printer.h"
 #include "tests/support/port_cases.h"
 #include "tests/support/run_process.h"
+#include "tests/support/scripted_ipp_printer.h"
 #include "tests/support/tev_process.h"
 
 namespace tev {
@@ -633,7 +635,9 @@ TEST(TevIpp, DefaultPortPrintsThroughTheLocalPrintersCupsQueue) {
   EXPECT_EQ(one.err,
             "tev: neither /dev/lp0 nor /dev/usb/lp0 exists; printing through "
             "the CUPS queue desk (TEV_LPT1=ipp://localhost/printers/desk "
-            "chooses it for good)\n");
+            "chooses it for good)\n"
+            "tev: ipp://localhost/printers/desk: job 1 completed: the printer "
+            "printed 1 page\n");
   const auto jobs = printer.SpooledJobs();
   ASSERT_EQ(jobs.size(), 1u) << cups.Log() << printer.Logs();
   EXPECT_EQ(jobs[0].second,
@@ -750,6 +754,180 @@ TEST(TevIpp, HelperRefusesMalformedArguments) {
     EXPECT_EQ(run.out, "");
     EXPECT_THAT(run.err, HasSubstr("usage: tev-ipp"));
   }
+}
+
+// The IPP helper run as tev runs it, with bounds of the test's own: a
+// second for the connection, `answer_ms` for each answer, `job_ms` for the
+// job, and a reset as the job.
+ProcessResult RunIppHelper(
+    const std::vector<std::string>& args,
+    std::vector<std::pair<std::string, std::string>> env = {}) {
+  testing::ProcessOptions options;
+  options.input =
+      "\x1b"
+      "E\r\n";
+  options.env = std::move(env);
+  options.timeout_ms = 15000;
+  return RunProcess(std::string(TEV_BIN_DIR) + "/../libexec/tev/tev-ipp", args,
+                    options);
+}
+
+bool Received(testing::ScriptedIppPrinter& printer, int operation) {
+  const std::vector<int> operations = printer.Operations();
+  return std::find(operations.begin(), operations.end(), operation) !=
+         operations.end();
+}
+
+// A printer that took the job but will not say how it goes (it refuses
+// Get-Job-Attributes, or gives job-state with another tag) ends the
+// follow-up at once: the job was delivered, and the note says that its
+// state is not known. (A scripted printer: no real one misbehaves so.)
+TEST(TevIpp, PrinterThatWillNotTellTheJobsStateEndsTheFollowUpAtOnce) {
+  auto job_group = [](const std::string& attribute) {
+    return testing::GroupAnswer(testing::kJobGroup, attribute);
+  };
+  struct Case {
+    testing::ScriptedAnswer job_answer;
+    std::string note;  // after "tev: URI: "; empty for none
+  };
+  const std::vector<Case> cases = {
+      {testing::StatusAnswer(0x0501),
+       "job 7 was taken, but its state cannot be read (the printer refused "
+       "Get-Job-Attributes: server-error-operation-not-supported), so whether "
+       "it printed is not known"},
+      {testing::StatusAnswer(0x0401),
+       "job 7 was taken, but its state cannot be read (the printer refused "
+       "Get-Job-Attributes: client-error-forbidden), so whether it printed "
+       "is not known"},
+      {job_group(testing::IppAttribute(testing::kKeywordTag,
+                                       "job-state-reasons", "none")),
+       "job 7 was taken, but its state cannot be read (the printer gives no "
+       "job-state), so whether it printed is not known"},
+      // job-state as a plain integer: completed.
+      {job_group(testing::IppAttribute(testing::kIntegerTag, "job-state", 9)),
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    testing::ScriptedIppPrinter printer(
+        {{testing::kGetPrinterAttributes, testing::IdlePrinterAnswer()},
+         {testing::kPrintJob, testing::TakenJobAnswer()},
+         {testing::kGetJobAttributes, c.job_answer}});
+    testing::ProcessOptions options =
+        PortOptions({{"TEV_LPT1", printer.Uri()}});
+    options.timeout_ms = 20000;
+    const long long started = MonotonicMs();
+    ProcessResult run = RunProcess("tev", {"/RESET"}, options);
+    EXPECT_LT(MonotonicMs() - started, 5000);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, c.note.empty()
+                           ? ""
+                           : "tev: " + printer.Uri() + ": " + c.note + "\n");
+  }
+}
+
+// A run that fails leaves no job queued to print later: the job is
+// canceled, and the note says so, or that it could not be.
+TEST(TevIpp, JobThatDidNotEndIsCanceled) {
+  const std::string pending =
+      std::string(1, testing::kJobGroup) +
+      testing::IppAttribute(testing::kEnumTag, "job-state", 3);
+  const struct {
+    int cancel_status;
+    std::string after;
+  } cases[] = {
+      {0, "; job 7 was canceled"},
+      {0x0400,
+       "; job 7 could not be canceled and is still queued on the printer, "
+       "where it may print later: cancel it there"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.after);
+    testing::ScriptedIppPrinter printer(
+        {{testing::kGetPrinterAttributes, testing::IdlePrinterAnswer()},
+         {testing::kPrintJob, testing::TakenJobAnswer()},
+         {testing::kGetJobAttributes,
+          testing::GroupAnswer(testing::kJobGroup, pending)},
+         {testing::kCancelJob, testing::StatusAnswer(c.cancel_status)}});
+    ProcessResult run = RunIppHelper({"1000", "1000", "1000", printer.Uri()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "timeout\tjob 7 did not end within 1 s (pending)" +
+                           c.after + "\n");
+    EXPECT_TRUE(Received(printer, testing::kCancelJob));
+  }
+}
+
+// An answer that trickles in, a byte every 300 ms, never lets one wait
+// pass the answer bound: the bound holds for the answer as a whole, and
+// the job is canceled on a connection of its own.
+TEST(TevIpp, TricklingAnswerEndsAtTheAnswerBound) {
+  const std::string pending =
+      std::string(1, testing::kJobGroup) +
+      testing::IppAttribute(testing::kEnumTag, "job-state", 3);
+  testing::ScriptedIppPrinter printer(
+      {{testing::kGetPrinterAttributes, testing::IdlePrinterAnswer()},
+       {testing::kPrintJob, testing::TakenJobAnswer()},
+       {testing::kGetJobAttributes,
+        testing::GroupAnswer(testing::kJobGroup, pending, 300)},
+       {testing::kCancelJob, testing::StatusAnswer(0)}});
+  const long long started = MonotonicMs();
+  ProcessResult run = RunIppHelper({"1000", "1000", "5000", printer.Uri()});
+  const long long took_ms = MonotonicMs() - started;
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.out, "timeout\tno answer within 1 s; job 7 was canceled\n");
+  EXPECT_LT(took_ms, 4000);
+  EXPECT_TRUE(Received(printer, testing::kCancelJob));
+}
+
+// Ctrl-C while the helper still connects (to a printer that never
+// answers): there is no job to cancel yet, and tev ends at once.
+TEST(TevIpp, InterruptWhileConnectingEndsAtOnce) {
+  LoopbackPrinter silent(LoopbackPrinter::Behaviour::kNeverAccept);
+  const std::string uri =
+      "ipp://127.0.0.1:" + std::to_string(silent.port()) + "/ipp/print";
+  ChildProcess tev;
+  ASSERT_EQ(tev.Spawn(testing::ProcessSpec("tev", {"/RESET"},
+                                           PortOptions({{"TEV_LPT1", uri}}))),
+            0);
+  // The helper is under way by then, in the connection's wait.
+  SleepMs(700);
+  const long long interrupted = MonotonicMs();
+  tev.Signal(SIGINT);
+  std::optional<int> status = tev.Reap(MonotonicMs() + 5000);
+  const long long took_ms = MonotonicMs() - interrupted;
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT) << *status;
+  EXPECT_LT(took_ms, 500);
+}
+
+// A paused CUPS queue (cupsdisable) shows at the first reading: the
+// printer is stopped with reason paused, and the job waits for someone to
+// resume it. The run ends then, with the job canceled, not after the job
+// bound.
+TEST(TevIpp, PausedCupsQueueEndsTheRunAtOnceAndCancelsTheJob) {
+  if (geteuid() != 0) GTEST_SKIP() << "cupsd runs its backends as lp";
+  testing::CupsServer cups;
+  LoopbackPrinter printer(LoopbackPrinter::Behaviour::kReadAll);
+  cups.AddQueue("paused", printer.Location());
+  testing::ProcessOptions options;
+  options.env = {{"CUPS_SERVER", cups.socket()}};
+  options.null_input = true;
+  ASSERT_EQ(RunProcess("/usr/sbin/cupsdisable", {"paused"}, options).status, 0)
+      << cups.Log();
+  const long long started = MonotonicMs();
+  ProcessResult run =
+      RunIppHelper({"--cups", "2000", "2000", "20000", "paused"},
+                   {{"CUPS_SERVER", cups.socket()}});
+  EXPECT_LT(MonotonicMs() - started, 5000);
+  EXPECT_THAT(run.out, ::testing::StartsWith("stopped\tjob 1 pending while "
+                                             "the printer is stopped; the "
+                                             "printer reports"))
+      << run.err << cups.Log();
+  EXPECT_THAT(run.out, HasSubstr("(paused)"));
+  EXPECT_THAT(run.out, ::testing::EndsWith("; job 1 was canceled\n"));
+  ProcessResult queued =
+      RunProcess("/usr/bin/lpstat", {"-o", "paused"}, options);
+  EXPECT_EQ(queued.out, "") << queued.err;
 }
 
 }  // namespace
