@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/ports/port_location.h"
 #include "platform/windows/ports/win_device.h"
 
 namespace tev::win {
@@ -80,17 +81,26 @@ class WindowsPorts : public PortOpener {
     const PortTarget target = FindPortTarget(port);
     const std::wstring_view location = target.location;
     const std::string where = DosName(location);
-    if (location.starts_with(L"socket://")) {
-      return OpenSocketPrinter(port, Narrow(location, CP_UTF8));
-    }
     if (location.starts_with(L"printer:")) {
       return OpenSpooledPrinter(port, location.substr(8));
     }
-    if (location.starts_with(L"ipp://") || location.starts_with(L"ipps://")) {
-      RaiseHostFailure(
-          kErrorDeviceUnavailable,
-          FailureNote(where, "IPP is not spoken by tev on Windows",
-                      "add the printer in Windows and use printer:QUEUE"));
+    const std::string text = Narrow(location, CP_UTF8);
+    switch (ParsePortLocation(text).kind) {
+      case PortKind::kSocket:
+        return OpenSocketPrinter(port, text);
+      case PortKind::kIpp:
+        RaiseHostFailure(
+            kErrorDeviceUnavailable,
+            FailureNote(where, "IPP is not spoken by tev on Windows",
+                        "add the printer in Windows and use printer:QUEUE"));
+      case PortKind::kLpd:
+        RaiseHostFailure(
+            kErrorDeviceUnavailable,
+            FailureNote(where, "LPD is not spoken by tev on Windows",
+                        "add the queue in Windows (an LPR port) and use "
+                        "printer:QUEUE"));
+      case PortKind::kPath:
+        break;
     }
     // A device is written with waits of its own; a file is not.
     const bool device = IsDevicePath(location);

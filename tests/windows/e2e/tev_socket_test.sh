@@ -2,7 +2,8 @@
 # tev.exe under Wine on a network printer (TEV_LPT1=socket://HOST:PORT)
 # through Winsock: a listener gets exactly the bytes the LPT1 file gets; a
 # port nobody listens on is unavailable (68); a community asks for SNMP,
-# which Windows has not (68). In a network namespace of the test's own.
+# which Windows has not (68); ipp:// and lpd:// are refused (68). In a
+# network namespace of the test's own.
 # Usage: tev_socket_test.sh BIN_DIR PREFIX
 set -euo pipefail
 if [ -z "${TEV_SOCKET_TEST_NETNS:-}" ]; then
@@ -44,4 +45,10 @@ run 68 "nobody listening" socket://127.0.0.1:9101 /RESET
 run 68 "a community" "socket://127.0.0.1:9100?community=private" /RESET
 grep -q 'SNMP is not available' "$work/out.txt" && echo "ok: the note says why" ||
   { echo "FAIL: no note on SNMP"; failed=1; }
+# What Windows reaches through a printer queue instead is refused, never
+# taken for a file.
+run 68 "ipp://" ipp://127.0.0.1/ipp/print /RESET
+run 68 "lpd://" lpd://127.0.0.1/queue /RESET
+grep -q 'printer:QUEUE' "$work/out.txt" && echo "ok: the note says what to use" ||
+  { echo "FAIL: no advice for lpd://"; failed=1; }
 exit $failed
