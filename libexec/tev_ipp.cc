@@ -37,6 +37,7 @@
 #include <variant>
 #include <vector>
 
+#include "libexec/bounded_call.h"
 #include "libexec/ipp_printer_state.h"
 #include "platform/clock.h"
 #include "platform/linux/ports/helper_protocol.h"
@@ -362,8 +363,20 @@ class Printer {
   }
 
   std::optional<Outcome> Connect() {
-    http_addrlist_t* addresses =
-        httpAddrGetList(where_.host.c_str(), AF_UNSPEC, where_.port.c_str());
+    std::optional<http_addrlist_t*> resolved = CallWithin<http_addrlist_t*>(
+        kResolveLimitMs,
+        [host = where_.host, port = where_.port] {
+          return httpAddrGetList(host.c_str(), AF_UNSPEC, port.c_str());
+        },
+        [](http_addrlist_t*& late) { httpAddrFreeList(late); });
+    if (!resolved) {
+      resolver_stuck_ = true;
+      return Outcome{kIppUnavailable,
+                     "the name " + CleanPrinterText(where_.host) +
+                         " did not resolve within " + Seconds(kResolveLimitMs) +
+                         " (the resolver gave no answer)"};
+    }
+    http_addrlist_t* addresses = *resolved;
     if (addresses == nullptr) {
       return Outcome{kIppUnavailable, "cannot resolve the host"};
     }
@@ -869,6 +882,14 @@ class Printer {
   bool canceling_ = false;
   int job_id_ = 0;          // of the job made, once the printer took it
   bool job_ended_ = false;  // the printer ended it, or will not say
+
+ public:
+  // The resolver's thread has not returned: the helper must not wait for
+  // it at its end.
+  bool resolver_stuck() const { return resolver_stuck_; }
+
+ private:
+  bool resolver_stuck_ = false;
 };
 
 std::optional<int> ParseMs(std::string_view text) {
@@ -968,6 +989,11 @@ int Run(int argc, char** argv) {
   if (const std::string* bytes = std::get_if<std::string>(&job)) {
     Printer printer(*where, uri, {*connect_ms, *answer_ms, *job_ms});
     outcome = printer.Print(*bytes);
+    if (printer.resolver_stuck()) {
+      WriteOutcome(outcome);
+      std::fflush(stdout);
+      _exit(0);
+    }
     if (ending_signal != 0) {
       SetAlarmAnswer(std::string(outcome.word) + "\t" + outcome.note);
       ScopedAlarm alarm(OnAlarm, kCancelLimitMs, 0);

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "libexec/bounded_call.h"
 #include "libexec/printer_snmp.h"
 #include "libexec/staggered_connect.h"
 #include "platform/clock.h"
@@ -158,9 +159,18 @@ int Run(int connect_ms, int snmp_ms, const std::string& host,
   const long long snmp_deadline = MonotonicMs() + snmp_ms;
   std::optional<std::string> community = ReceiveCommunity();
   if (!community) return 2;
-  Resolved resolved = ResolvePrinter(host, port);
-  if (resolved.addresses.empty()) {
-    Send(std::string(kNetUnavailable) + '\t' + resolved.failure);
+  std::optional<Resolved> resolved = CallWithin<Resolved>(
+      kResolveLimitMs, [host, port] { return ResolvePrinter(host, port); });
+  if (!resolved) {
+    Send(std::string(kNetUnavailable) + "\tthe name " + host +
+         " did not resolve within " + DurationText(kResolveLimitMs) +
+         " (the resolver gave no answer)");
+    Send(kNetNoState);
+    // The resolver's thread may never return: no exit waits for it.
+    _exit(0);
+  }
+  if (resolved->addresses.empty()) {
+    Send(std::string(kNetUnavailable) + '\t' + resolved->failure);
     Send(kNetNoState);
     return 0;
   }
@@ -170,18 +180,18 @@ int Run(int connect_ms, int snmp_ms, const std::string& host,
     Send(kNetNoState);
   } else {
     InitPrinterSnmp();
-    readers.Start(resolved.addresses.front());
+    readers.Start(resolved->addresses.front());
   }
   Connected connected =
-      ConnectStaggered(resolved.addresses, connect_ms, reserved);
+      ConnectStaggered(resolved->addresses, connect_ms, reserved);
   // A first address that never answered may not be the printer's agent
   // either: the address that did answer is asked as well.
   if (connected.fd && connected.index != 0 && !community->empty()) {
-    readers.Start(resolved.addresses[connected.index]);
+    readers.Start(resolved->addresses[connected.index]);
   }
   const std::vector<NetAddress> answered =
       connected.fd
-          ? std::vector<NetAddress>{resolved.addresses[connected.index]}
+          ? std::vector<NetAddress>{resolved->addresses[connected.index]}
           : std::vector<NetAddress>{};
   SendConnection(connected, connect_ms, reserved);
   PrinterSnmp* snmp = readers.Finish();

@@ -8,11 +8,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/linux/ports/child_process.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/port_cases.h"
+#include "tests/support/private_hosts.h"
 #include "tests/support/run_process.h"
 #include "tests/support/slow_line.h"
 #include "tests/support/tev_process.h"
@@ -92,6 +94,51 @@ TEST(TevNetwork, PrinterThatClosesBeforeTheBytesArriveIsNoSuccess) {
   EXPECT_EQ(run.status, 57) << run.out << run.err;
   EXPECT_EQ(run.err, "tev: " + location + ": Connection reset by peer\n");
   EXPECT_EQ(printer.Bytes(), "");
+}
+
+// A name that the resolver does not know, and one it never answers for:
+// both are 68 within the resolution bound, with a note that says which,
+// on socket:// and ipp:// alike.
+TEST(TevNetwork, NameThatDoesNotResolveIs68WithANoteThatSaysSo) {
+  const struct {
+    testing::PrivateResolver::Dns dns;
+    std::string socket_note;
+    std::string ipp_note;
+  } cases[] = {
+      {testing::PrivateResolver::Dns::kNone,
+       "cannot resolve the host: Name or service not known",
+       "cannot resolve the host"},
+      {testing::PrivateResolver::Dns::kSilent,
+       "the name printer.example did not resolve within 5 s (the resolver "
+       "gave no answer)",
+       "the name printer.example did not resolve within 5 s (the resolver "
+       "gave no answer)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.socket_note);
+    testing::PrivateResolver resolver(c.dns);
+    const std::string socket = "socket://printer.example:9100?snmp=off";
+    const std::string ipp = "ipp://printer.example/ipp/print";
+    ProcessResult socket_run, ipp_run;
+    long long socket_ms = 0, ipp_ms = 0;
+    // Side by side, as each may take the whole bound.
+    std::thread other([&] {
+      const long long start = MonotonicMs();
+      ipp_run = RunProcess("tev", {"/RESET"}, PortOptions({{"TEV_LPT1", ipp}}));
+      ipp_ms = MonotonicMs() - start;
+    });
+    const long long start = MonotonicMs();
+    socket_run =
+        RunProcess("tev", {"/RESET"}, PortOptions({{"TEV_LPT1", socket}}));
+    socket_ms = MonotonicMs() - start;
+    other.join();
+    EXPECT_EQ(socket_run.status, 68) << socket_run.out << socket_run.err;
+    EXPECT_EQ(socket_run.err, "tev: " + socket + ": " + c.socket_note + "\n");
+    EXPECT_EQ(ipp_run.status, 68) << ipp_run.out << ipp_run.err;
+    EXPECT_EQ(ipp_run.err, "tev: " + ipp + ": " + c.ipp_note + "\n");
+    EXPECT_LT(socket_ms, 7000);
+    EXPECT_LT(ipp_ms, 7000);
+  }
 }
 
 // A helper that ends without an answer is named in the note with how it

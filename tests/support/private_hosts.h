@@ -22,6 +22,23 @@ class PrivateHosts {
   TempDir dir_;
 };
 
+// A resolver of the test's own, inside the private mount namespace of
+// EnterPrivateNetwork: names come from /etc/hosts alone, or also from a
+// name server on 127.0.0.1 that takes every query and never answers.
+class PrivateResolver {
+ public:
+  enum class Dns { kNone, kSilent };
+  // Throws when the mounts or the server's socket fail.
+  explicit PrivateResolver(Dns dns);
+  ~PrivateResolver();
+  PrivateResolver(const PrivateResolver&) = delete;
+  PrivateResolver& operator=(const PrivateResolver&) = delete;
+
+ private:
+  TempDir dir_;
+  int server_ = -1;
+};
+
 }  // namespace tev::testing
 
 #endif  // TEV_TESTS_SUPPORT_PRIVATE_HOSTS_H_

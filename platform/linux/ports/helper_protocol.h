@@ -35,6 +35,10 @@ inline constexpr std::string_view kIppCupsMode = "--cups";
 inline constexpr std::string_view kIppQueuesMode = "--queues";
 inline constexpr std::string_view kIppQueue = "queue";
 
+// How long either helper lets the system's resolver take for a printer's
+// name before it gives up (error 68, with a note that names the name).
+inline constexpr int kResolveLimitMs = 5000;
+
 // The network helper's words: the first field of each message, before a tab.
 inline constexpr std::string_view kNetConnected = "connected";  // + socket
 inline constexpr std::string_view kNetUnavailable = "unavailable";
