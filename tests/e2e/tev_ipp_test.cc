@@ -551,9 +551,32 @@ TEST(TevIpp, EndlessAnswerIsCutAtItsLimitInLittleMemory) {
   EXPECT_EQ(run.status, 68) << run.out << run.err;
   EXPECT_EQ(run.err, "tev: " + printer.Uri() +
                          ": the printer's answer is larger than 1 MiB\n");
+  // What was read stops at the limit: beyond it, only what the sockets'
+  // buffers hold on loopback was taken.
+  std::printf("bytes taken from the printer: %lld\n", printer.bytes_sent());
+  EXPECT_LT(printer.bytes_sent(), 16ll << 20);
   std::printf("peak memory of tev and its helper: %ld KiB\n", run.peak_kib);
   EXPECT_GT(run.peak_kib, 0);
   EXPECT_LT(run.peak_kib, 32 * 1024);
+}
+
+// A whole answer of 2 MiB (a list of attributes far beyond what a printer
+// says of itself) is refused as larger than the limit, not taken.
+TEST(TevIpp, AnswerOverTheLimitIsRefusedEvenWhenItEnds) {
+  const std::string value =
+      std::string("\x41\x00\x00\x7f\xf0", 5) + std::string(0x7ff0, 'x');
+  std::string body = kIppAnswerStart;
+  while (body.size() < (2u << 20)) body += value;
+  body += "\x03";
+  HttpAnswerer printer(
+      "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n"
+      "Content-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n" + body);
+  ProcessResult run = RunProcess("tev", {"/PORT:LPT1", "/RESET"},
+                                 PortOptions({{"TEV_LPT1", printer.Uri()}}));
+  EXPECT_EQ(run.status, 68) << run.out << run.err;
+  EXPECT_EQ(run.err, "tev: " + printer.Uri() +
+                         ": the printer's answer is larger than 1 MiB\n");
 }
 
 // A listener that takes every connection and drops it gives no IPP

@@ -65,6 +65,7 @@ void HttpAnswerer::Answer(int connection) {
                                bytes.size() - sent, MSG_NOSIGNAL);
       if (put <= 0) return false;
       sent += static_cast<std::size_t>(put);
+      bytes_sent_ += put;
     }
     return true;
   };

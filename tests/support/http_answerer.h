@@ -26,6 +26,8 @@ class HttpAnswerer {
   std::string Uri() const;
   // How many connections it took.
   int connections() const { return connections_; }
+  // How many bytes the other side has taken from it, all told.
+  long long bytes_sent() const { return bytes_sent_; }
 
  private:
   void Serve();
@@ -35,6 +37,7 @@ class HttpAnswerer {
   std::string answer_;
   std::string repeat_;
   std::atomic<int> connections_{0};
+  std::atomic<long long> bytes_sent_{0};
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
