@@ -1,9 +1,10 @@
 // Drives and directories over Win32: the current drive, each drive's own
-// current directory (kept by Windows in its "=X:" variables), changing
-// directory, and a drive's size as DOS reports a large drive.
-#include <direct.h>
-
+// current directory, changing directory, and a drive's size as DOS reports
+// a large drive. The process has one current directory; the other drives'
+// are kept here and in Windows' own "=X:" variables, through which Win32
+// resolves a path such as "D:FILE" on a drive that is not current.
 #include <algorithm>
+#include <array>
 
 #include "platform/dos/dos_structures.h"
 #include "platform/windows/dos/win_dos.h"
@@ -52,6 +53,39 @@ std::wstring ShortPath(const std::wstring& path) {
   return short_path;
 }
 
+std::array<std::wstring, 26>& OtherDriveDirectories() {
+  static std::array<std::wstring, 26> directories;
+  return directories;
+}
+
+std::wstring ProcessDirectory() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  std::wstring path(size, L'\0');
+  path.resize(GetCurrentDirectoryW(size, path.data()));
+  return path;
+}
+
+// The current directory of `drive`: the process's for the current drive;
+// for another the one kept for it, else the one Windows keeps ("=X:"),
+// else its root.
+std::wstring DriveDirectory(int drive) {
+  if (drive == CurrentDrive()) return ProcessDirectory();
+  const std::wstring& kept = OtherDriveDirectories()[drive];
+  if (!kept.empty()) return kept;
+  const wchar_t spec[] = {static_cast<wchar_t>(L'A' + drive), L':', 0};
+  wchar_t full[MAX_PATH];
+  const DWORD length = GetFullPathNameW(spec, MAX_PATH, full, nullptr);
+  if (length > 0 && length < MAX_PATH) return full;
+  return std::wstring(spec) + L"\\";
+}
+
+void KeepDriveDirectory(int drive, const std::wstring& directory) {
+  OtherDriveDirectories()[drive] = directory;
+  const wchar_t variable[] = {L'=', static_cast<wchar_t>(L'A' + drive), L':',
+                              0};
+  SetEnvironmentVariableW(variable, directory.c_str());
+}
+
 struct Geometry {
   std::uint16_t sectors_per_cluster = 1;
   std::uint16_t total_clusters = 0;
@@ -87,12 +121,7 @@ std::optional<Geometry> DriveGeometry(int drive) {
 
 }  // namespace
 
-int CurrentDrive() {
-  const DWORD size = GetCurrentDirectoryW(0, nullptr);
-  std::wstring path(size, L'\0');
-  path.resize(GetCurrentDirectoryW(size, path.data()));
-  return DriveOfFullPath(path);
-}
+int CurrentDrive() { return DriveOfFullPath(ProcessDirectory()); }
 
 int DriveOfFullPath(std::wstring_view path) {
   if (path.size() < 2 || path[1] != L':') return -1;
@@ -122,8 +151,18 @@ void HandleGetCurrentDrive(RegistersLong& r) {
 
 void HandleSelectDrive(RegistersLong& r) {
   const int drive = Low(r.dx);
-  // _chdrive goes to the drive's own current directory, as DOS does.
-  if (DriveExists(drive)) _chdrive(drive + 1);
+  const int current = CurrentDrive();
+  // The new drive's own current directory becomes the process's, as DOS
+  // goes to it; the old drive keeps the one it had.
+  if (DriveExists(drive) && drive != current) {
+    const std::wstring target = DriveDirectory(drive);
+    if (current >= 0) KeepDriveDirectory(current, ProcessDirectory());
+    if (!SetCurrentDirectoryW(target.c_str())) {
+      const wchar_t root[] = {static_cast<wchar_t>(L'A' + drive), L':', L'\\',
+                              0};
+      SetCurrentDirectoryW(root);
+    }
+  }
   int last = kDefaultLastDrive;
   for (int d = 25; d >= 0; --d) {
     if (DriveExists(d)) {
@@ -140,13 +179,7 @@ void HandleGetCurrentDir(RegistersLong& r) {
     Fail(r, kDosInvalidDrive);
     return;
   }
-  wchar_t* current = _wgetdcwd(drive + 1, nullptr, 0);
-  if (current == nullptr) {
-    Fail(r, kDosInvalidDrive);
-    return;
-  }
-  std::wstring path = ShortPath(current);
-  free(current);
+  const std::wstring path = ShortPath(DriveDirectory(drive));
   // "C:\DIR\SUB" is shown as "DIR\SUB", the root as "".
   std::string shown = UpperAscii(
       win::DosName(path.substr(std::min<std::size_t>(path.size(), 3))));
@@ -183,9 +216,7 @@ void HandleChangeDir(RegistersLong& r) {
     }
   } else {
     // Another drive's current directory changes; the current drive stays.
-    const wchar_t variable[] = {L'=', static_cast<wchar_t>(L'A' + drive), L':',
-                                0};
-    SetEnvironmentVariableW(variable, full->c_str());
+    KeepDriveDirectory(drive, *full);
   }
   Succeed(r);
 }
