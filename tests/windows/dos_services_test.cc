@@ -88,7 +88,10 @@ class DosServicesTest : public ::testing::Test {
 TEST_F(DosServicesTest, FindGivesShortNamesSizesAndLeavesHiddenEntriesOut) {
   Make(L"A.TXT", "a");
   Make(L"B.DOC", "bb");
-  Make(L"H.TXT", "h", FILE_ATTRIBUTE_HIDDEN);
+  Make(L"H.TXT", "h");
+  const std::wstring hidden = folder_ + L"\\H.TXT";
+  SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN);
+  ASSERT_NE(GetFileAttributesW(hidden.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
   Make(L"long file name.txt", "long");
   std::vector<std::string> names;
   for (const FileEntry& entry : Find("*.TXT")) {
