@@ -1,6 +1,6 @@
 # The utility library for programs outside this tree (the libtev-dev
 # package): one static archive, libtev-utility.a, holding the library and
-# the layers beneath it down to the Linux host DOS-services layer; its
+# the layers beneath it down to the host's own libraries; its
 # headers under include/tev/ with the umbrella <tev/utility.h>; a CMake
 # package (find_package(Tev), target Tev::utility) and a pkg-config module
 # (tev-utility). All of it is the install component `dev`.
@@ -8,8 +8,9 @@
 # The libraries that the utility library's routines reach, the host layers
 # included. The archive is made of their objects, so a program links one
 # library and needs no link order.
-set(tev_utility_layers tev_utility tev_dos tev_platform tev_linux_dos
-    tev_linux_ports)
+get_property(tev_host_libraries GLOBAL PROPERTY TEV_HOST_LIBRARIES)
+set(tev_utility_layers tev_utility tev_dos tev_dos_data tev_platform tev_core
+    ${tev_host_libraries})
 set(tev_utility_objects)
 foreach(layer ${tev_utility_layers})
   list(APPEND tev_utility_objects $<TARGET_OBJECTS:${layer}>)

@@ -12,6 +12,7 @@
 #include "command/switch_table.h"
 #include "platform/console/untrapped_error.h"
 #include "platform/error.h"
+#include "platform/host_note.h"
 #include "utility/bounded_list.h"
 #include "utility/switch_parser.h"
 

@@ -7,6 +7,7 @@
 #include "platform/console/console.h"
 #include "platform/error.h"
 #include "platform/file_numbers.h"
+#include "platform/host_note.h"
 #include "platform/program_end.h"
 #include "utility/error_detail.h"
 #include "utility/switch_parser.h"

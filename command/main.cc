@@ -2,6 +2,7 @@
 #include "command/driver.h"
 #include "platform/console/command_tail.h"
 #include "platform/error.h"
+#include "platform/host.h"
 #include "platform/program_end.h"
 #include "platform/standard_files.h"
 

@@ -6,6 +6,7 @@
 
 #include "command/switch_table.h"
 #include "platform/error.h"
+#include "platform/host.h"
 #include "utility/error_detail.h"
 #include "utility/switch_parser.h"
 

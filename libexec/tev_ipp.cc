@@ -41,8 +41,8 @@
 #include "libexec/ipp_printer_state.h"
 #include "platform/clock.h"
 #include "platform/linux/ports/helper_protocol.h"
+#include "platform/linux/scoped_alarm.h"
 #include "platform/ports/port_location.h"
-#include "platform/scoped_alarm.h"
 #include "platform/standard_files.h"
 
 namespace tev {

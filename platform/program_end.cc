@@ -1,9 +1,8 @@
 // End of program.
 #include "platform/program_end.h"
 
-#include <cstdlib>
-
 #include "platform/file_numbers.h"
+#include "platform/host.h"
 
 namespace tev {
 namespace {
@@ -15,7 +14,7 @@ bool& EndsProcess() {
 
 void EndOfProgram(int status) {
   CloseAllFiles();
-  if (EndsProcess()) std::exit(status);
+  if (EndsProcess()) EndProcess(status);
   throw ProgramEnd{status};
 }
 

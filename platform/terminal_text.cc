@@ -1,8 +1,6 @@
 // Text made safe for a terminal.
 #include "platform/terminal_text.h"
 
-#include <unistd.h>
-
 namespace tev {
 namespace {
 
@@ -59,11 +57,6 @@ std::string TerminalText(std::string_view text, std::size_t limit_bytes) {
     text.remove_prefix(length);
   }
   return clean;
-}
-
-std::string TextForDescriptor(int fd, std::string_view text) {
-  if (isatty(fd) != 1) return std::string(text);
-  return TerminalText(text);
 }
 
 }  // namespace tev

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host.h"
+
 namespace tev {
 
 // `text` with every control character shown as '?': the C0 bytes, DEL,
@@ -20,10 +22,14 @@ inline std::string TerminalText(std::string_view text) {
   return TerminalText(text, text.size());
 }
 
-// `text` on its way to the descriptor `fd`: TerminalText when `fd` is a
-// terminal, else the bytes as they are, so that a file or a pipe receives
-// a name as it is (as ls does).
-std::string TextForDescriptor(int fd, std::string_view text);
+// `text` on its way to the host stream `fd` (kStandardOutputStream,
+// kStandardErrorStream): TerminalText when it is a terminal, else the bytes
+// as they are, so that a file or a pipe receives a name as it is (as ls
+// does).
+inline std::string TextForDescriptor(int fd, std::string_view text) {
+  if (!StreamIsTerminal(fd)) return std::string(text);
+  return TerminalText(text);
+}
 
 }  // namespace tev
 

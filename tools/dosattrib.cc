@@ -1,8 +1,6 @@
 // dosattrib [+R|-R|+H|-H|+S|-S|+A|-A ...] FILE: shows a file's read-only,
 // hidden, system and archive flags, or changes them. Exit 0, or DOS's error
 // code.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -54,8 +52,8 @@ bool IsFlag(const std::string& text) {
 int Fail(const std::string& file, std::int16_t code) {
   const std::string_view text = tev::tools::DosErrorText(code);
   std::fprintf(stderr, "dosattrib: %s: DOS error %d: %.*s\n",
-               tev::TextForDescriptor(STDERR_FILENO, file).c_str(), code,
-               static_cast<int>(text.size()), text.data());
+               tev::TextForDescriptor(tev::kStandardErrorStream, file).c_str(),
+               code, static_cast<int>(text.size()), text.data());
   return code;
 }
 
@@ -90,10 +88,11 @@ int main(int argc, char** argv) {
   tev::GetFileAttrs(file, attrs);
   if (attrs.AttrError != 0) return Fail(file, attrs.AttrError);
   if (argc == 2) {
-    std::printf("%c%c%c%c %s\n", attrs.AttrReadOnly ? 'R' : '-',
-                attrs.AttrHidden ? 'H' : '-', attrs.AttrSystem ? 'S' : '-',
-                attrs.AttrArchive ? 'A' : '-',
-                tev::TextForDescriptor(STDOUT_FILENO, file).c_str());
+    std::printf(
+        "%c%c%c%c %s\n", attrs.AttrReadOnly ? 'R' : '-',
+        attrs.AttrHidden ? 'H' : '-', attrs.AttrSystem ? 'S' : '-',
+        attrs.AttrArchive ? 'A' : '-',
+        tev::TextForDescriptor(tev::kStandardOutputStream, file).c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   for (int i = 1; i < argc - 1; ++i) {

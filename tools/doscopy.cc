@@ -1,12 +1,11 @@
 // doscopy SOURCE DEST: copies a file with CopyFileBlocks, in 512-byte
 // blocks up to the Ctrl-Z end mark. Exit 0, or the raised error code with
 // its message on standard error.
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
 #include "platform/error.h"
+#include "platform/host_note.h"
 #include "platform/standard_files.h"
 #include "platform/terminal_text.h"
 #include "tools/support/tool_messages.h"
@@ -41,8 +40,9 @@ int main(int argc, char** argv) {
     const std::string note = tev::TakeHostNote();
     // The note names the files: shown safely on a terminal.
     if (!note.empty()) {
-      std::fprintf(stderr, "doscopy: %s\n",
-                   tev::TextForDescriptor(STDERR_FILENO, note).c_str());
+      std::fprintf(
+          stderr, "doscopy: %s\n",
+          tev::TextForDescriptor(tev::kStandardErrorStream, note).c_str());
     }
     return e.code();
   }

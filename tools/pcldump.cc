@@ -2,18 +2,16 @@
 // offset, bytes in hex, meaning. Reads standard input when no file or "-"
 // is named. The input is decoded as it is read and the lines go out as
 // they are made, so that memory stays the same for a job of any size.
-#include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "platform/standard_files.h"
+#include "platform/host.h"
 #include "tools/support/pcl_parser.h"
 #include "tools/support/tool_messages.h"
 
@@ -27,24 +25,24 @@ constexpr tev::tools::ToolHelp kHelp = {
     "offset, its bytes in hex and its meaning.\n",
     "  FILE       the bytes to decode (default, or -: standard input)\n"};
 
+// The writer's output; a failure leaves its error number in errno, where the
+// writer looks for it.
 bool WriteAll(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
+  int error = 0;
+  if (tev::WriteHostStream(tev::kStandardOutputStream, text, error)) {
+    return true;
   }
-  return true;
+  errno = error;
+  return false;
 }
 
-int OutputFailure(int error) {
-  std::fprintf(stderr, "pcldump: standard output: %s\n", std::strerror(error));
+int Failure(const char* what, int error) {
+  std::fprintf(stderr, "pcldump: %s: %s\n", what,
+               tev::HostErrorText(error).c_str());
   return 1;
 }
+
+int OutputFailure(int error) { return Failure("standard output", error); }
 
 }  // namespace
 
@@ -59,14 +57,12 @@ int main(int argc, char** argv) {
   }
   std::string name = argc == 2 ? argv[1] : "-";
   bool from_input = name == "-";
-  int fd = STDIN_FILENO;
+  int stream = tev::kStandardInputStream;
   if (!from_input) {
-    fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      std::fprintf(stderr, "pcldump: %s: %s\n", name.c_str(),
-                   std::strerror(errno));
-      return 1;
-    }
+    int error = 0;
+    std::optional<int> opened = tev::OpenHostStream(name, error);
+    if (!opened) return Failure(name.c_str(), error);
+    stream = *opened;
   }
   const char* shown = from_input ? "standard input" : name.c_str();
 
@@ -75,20 +71,19 @@ int main(int argc, char** argv) {
     tev::PclDecoder decoder(writer);
     std::unique_ptr<char[]> buffer(new char[kReadBuffer]);
     while (true) {
-      ssize_t n = read(fd, buffer.get(), kReadBuffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
+      int error = 0;
+      std::optional<std::size_t> n = tev::ReadHostStream(
+          stream, std::span<char>(buffer.get(), kReadBuffer), error);
+      if (!n) {
         // The lines of the bytes read so far go out before the message.
-        int error = errno;
         writer.Flush();
-        std::fprintf(stderr, "pcldump: %s: %s\n", shown, std::strerror(error));
-        return 1;
+        return Failure(shown, error);
       }
-      if (n == 0) break;
-      decoder.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
+      if (*n == 0) break;
+      decoder.Feed(std::string_view(buffer.get(), *n));
       if (writer.failed()) return OutputFailure(writer.error());
     }
-    if (!from_input) close(fd);
+    if (!from_input) tev::CloseHostStream(stream);
     decoder.Finish();
   } catch (const std::bad_alloc&) {
     // A failure like any other: the lines made so far, then the message.

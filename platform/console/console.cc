@@ -3,11 +3,10 @@
 
 #include <string>
 
+#include "platform/host.h"
 #include "platform/terminal_text.h"
 
 namespace tev {
-
-ConsoleOutput& StandardOutputConsole();  // platform/stdout_console.cc
 
 namespace {
 ConsoleOutput*& Installed() {

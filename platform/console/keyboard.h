@@ -3,11 +3,11 @@
 #ifndef TEV_PLATFORM_CONSOLE_KEYBOARD_H_
 #define TEV_PLATFORM_CONSOLE_KEYBOARD_H_
 
-#include <termios.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/host.h"
 
 namespace tev {
 
@@ -32,6 +32,9 @@ inline std::string ExtendedKey(char scan_code) {
   return std::string{'\0', scan_code};
 }
 
+// The keys themselves, and what was read ahead, come from the host
+// (platform/host.h, "Keyboard").
+
 // The keyboard poll: the next key when one is waiting, the empty text when
 // none is. Never waits (beyond the moment an escape sequence needs to
 // arrive whole).
@@ -40,27 +43,6 @@ std::string PollKeyboard();
 // Waits for the next key without using the processor while it waits, and
 // raises 62 (input past end) when standard input ends first.
 std::string WaitKeyboard();
-
-// The next key, waiting for ever (timeout_ms < 0) or up to timeout_ms;
-// nothing on a timeout or at the end of input (then `at_end` is set).
-std::optional<std::string> NextKey(int timeout_ms, bool& at_end);
-
-// The next byte of standard input as it comes (no key decoding); nothing at
-// the end of input. Shares what was read ahead with the key reader.
-std::optional<char> NextInputByte();
-
-// The byte NextInputByte would give next, left in place; nothing at the end
-// of input.
-std::optional<char> PeekInputByte();
-
-// True when standard input is a terminal.
-bool KeyboardIsTerminal();
-
-// Bytes to the terminal that standard input reads from (echo, the bell).
-void WriteToKeyboardTerminal(std::string_view bytes);
-
-// Forgets what was read ahead (tests that switch standard input).
-void DiscardKeyboardInput();
 
 // Holds the terminal on standard input in raw mode (no line editing, no
 // echo, no signal keys, CR as it is typed) for its lifetime, and restores
@@ -74,7 +56,7 @@ class RawKeyboardMode {
 
  private:
   bool active_ = false;
-  termios saved_{};
+  KeyboardModeSave saved_{};
 };
 
 }  // namespace tev

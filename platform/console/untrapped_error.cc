@@ -2,12 +2,11 @@
 // location, then, for a person at a terminal, a wait for a key.
 #include "platform/console/untrapped_error.h"
 
-#include <termios.h>
-#include <unistd.h>
-
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/error.h"
+#include "platform/host.h"
+#include "platform/host_note.h"
 #include "platform/program_end.h"
 
 namespace tev {
@@ -35,10 +34,10 @@ void ReportUntrappedError(int code) {
   // standard error, also when the console itself was what failed.
   WriteHostNote();
   try {
-    if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
+    if (KeyboardIsTerminal() && ConsoleIsTerminal()) {
       RawKeyboardMode raw;
       // Keys typed before the prompt was shown do not answer it.
-      tcflush(STDIN_FILENO, TCIFLUSH);
+      DropTypedAhead();
       DiscardKeyboardInput();
       Console().Write(kKeyPrompt);
       // Any byte is the key; a terminal that hangs up ends the wait too.

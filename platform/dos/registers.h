@@ -57,11 +57,6 @@ class InterruptHandler {
                          bool long_form) = 0;
 };
 
-// The handler that serves the calls while no test has installed one: the
-// host DOS-services layer's, which dispatches on the function number in AH.
-// The host library defines it.
-InterruptHandler& HostDos();
-
 // Loads the registers from `in`, issues interrupt `number`, and copies the
 // registers and the flags back into `out` (which may be `in` itself).
 void CallInterrupt(std::uint8_t number, const Registers& in, Registers& out);

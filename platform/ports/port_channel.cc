@@ -7,6 +7,7 @@
 
 #include "platform/error.h"
 #include "platform/file_numbers.h"
+#include "platform/host.h"
 
 namespace tev {
 namespace {
@@ -42,8 +43,6 @@ class PortFile : public OpenFile {
 };
 
 }  // namespace
-
-PortOpener& HostPortOpener();  // platform/linux/ports/host_ports.cc
 
 std::optional<PortId> ParsePortName(std::string_view text) {
   for (const auto& [name, port] : kPortNames) {

@@ -11,6 +11,7 @@
 #include "platform/console/command_tail.h"
 #include "platform/console/console.h"
 #include "platform/error.h"
+#include "platform/host_note.h"
 #include "platform/program_end.h"
 #include "tests/support/command_run.h"
 #include "tests/support/fake_dos.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/error.h"
+#include "platform/host_note.h"
 #include "platform/linux/ports/host_ports.h"
 
 namespace tev::testing {

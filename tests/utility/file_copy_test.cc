@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/file_numbers.h"
+#include "platform/host_note.h"
 #include "platform/linux/dos/dos_names.h"
 #include "tests/support/pty_keyboard.h"
 #include "tests/support/run_process.h"

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/error.h"
+#include "platform/host_note.h"
 #include "platform/windows/ports/win_device.h"
 
 namespace tev::win {

@@ -16,6 +16,7 @@
 
 #include "platform/error.h"
 #include "platform/file_numbers.h"
+#include "platform/host_note.h"
 #include "platform/linux/dos/dos_file_info.h"
 #include "platform/linux/dos/drive_model.h"
 #include "platform/linux/dos/handles.h"

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/error.h"
+#include "platform/host_note.h"
 #include "platform/linux/dos/host_dos.h"
 #include "platform/ports/ports.h"
 

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "platform/host.h"
 #include "platform/linux/dos/handlers.h"
 
 namespace tev::dos {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/host_note.h"
 #include "platform/linux/ports/host_device.h"
 
 #ifndef TEV_HELPER_DIR

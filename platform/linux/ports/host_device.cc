@@ -11,50 +11,15 @@
 
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/host_note.h"
 #include "platform/linux/ports/host_ports.h"
 #include "platform/linux/ports/port_table.h"
 
 namespace tev {
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    Reset();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-UniqueFd::~UniqueFd() { Reset(); }
-
-int UniqueFd::Reset() {
-  if (fd_ < 0) return 0;
-  int result = close(std::exchange(fd_, -1));
-  // After EINTR Linux has released the descriptor already; it is not an
-  // error of the data.
-  return result == 0 || errno == EINTR ? 0 : errno;
-}
-
-std::string HostFailureNote(std::string_view where, std::string_view reason,
-                            std::string_view fix) {
-  std::string note = "tev: ";
-  note.append(where);
-  note += ": ";
-  note.append(reason);
-  if (!fix.empty()) {
-    note += "; ";
-    note.append(fix);
-  }
-  return note;
-}
-
 std::string DurationText(int ms) {
   if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
   return std::to_string(ms) + " ms";
-}
-
-void RaiseHostErrno(int code, std::string_view where, int err,
-                    std::string_view fix) {
-  RaiseHostFailure(code, HostFailureNote(where, std::strerror(err), fix));
 }
 
 FdPortDevice::FdPortDevice(UniqueFd fd, PortId port, std::string where)

@@ -1,5 +1,5 @@
-// What every host port device shares: the owned descriptor, the notes for
-// standard error, and the bounded write loop.
+// What every host port device shares: the notes for standard error and the
+// bounded write loop over an owned descriptor.
 #ifndef TEV_PLATFORM_LINUX_PORTS_HOST_DEVICE_H_
 #define TEV_PLATFORM_LINUX_PORTS_HOST_DEVICE_H_
 
@@ -9,40 +9,16 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/linux/host_failure.h"
 #include "platform/linux/host_layer.h"
 #include "platform/linux/ports/wait_notice.h"
+#include "platform/linux/unique_fd.h"
 #include "platform/ports/ports.h"
 
 namespace tev {
 
-// Owns one file descriptor.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  ~UniqueFd();
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  // Closes now; returns close()'s errno, or 0.
-  int Reset();
-
- private:
-  int fd_ = -1;
-};
-
-// The note a host failure leaves: "tev: WHERE: REASON" and "; FIX" when a
-// fix is common.
-std::string HostFailureNote(std::string_view where, std::string_view reason,
-                            std::string_view fix = {});
-
 // "30 s" for whole seconds, else "200 ms".
 std::string DurationText(int ms);
-
-// Raises `code` with a note naming `where` and strerror(`err`).
-[[noreturn]] void RaiseHostErrno(int code, std::string_view where, int err,
-                                 std::string_view fix = {});
 
 // A port device over a descriptor in non-blocking mode. Writes wait for the
 // device with poll, and a device that takes no byte for the stall timeout

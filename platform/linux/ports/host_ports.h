@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/host.h"
 #include "platform/linux/host_layer.h"
 #include "platform/ports/ports.h"
 
@@ -64,9 +65,6 @@ HostPortTimeouts& PortTimeouts();
 // Where the kernel's sysfs is mounted, /sys; tests point it at a tree of
 // their own.
 std::string& SysfsRoot();
-
-// The opener behind Ports() when no test installed another.
-PortOpener& HostPortOpener();
 
 }  // namespace tev
 

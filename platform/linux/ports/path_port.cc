@@ -20,6 +20,7 @@
 
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/host_note.h"
 #include "platform/linux/ports/file_port.h"
 #include "platform/linux/ports/host_device.h"
 #include "platform/linux/ports/host_ports.h"
@@ -29,8 +30,8 @@
 #include "platform/linux/ports/port_holder.h"
 #include "platform/linux/ports/serial_port.h"
 #include "platform/linux/ports/wait_notice.h"
+#include "platform/linux/scoped_alarm.h"
 #include "platform/ports/port_location.h"
-#include "platform/scoped_alarm.h"
 
 namespace tev {
 namespace {

@@ -14,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/host_note.h"
 #include "platform/linux/ports/host_device.h"
 #include "platform/linux/ports/host_ports.h"
 #include "platform/linux/ports/network_printer.h"

@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/host.h"
 #include "platform/linux/ports/host_device.h"
 #include "platform/linux/ports/host_ports.h"
 

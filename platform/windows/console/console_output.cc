@@ -8,6 +8,7 @@
 
 #include "platform/console/console.h"
 #include "platform/error.h"
+#include "platform/host.h"
 #include "platform/windows/ports/win_device.h"
 
 namespace tev {
@@ -41,6 +42,11 @@ class WindowsConsole : public ConsoleOutput {
 };
 
 }  // namespace
+
+bool ConsoleIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != FALSE;
+}
 
 ConsoleOutput& StandardOutputConsole() {
   static WindowsConsole console;

@@ -6,7 +6,10 @@
 
 #include <windows.h>
 
-#include "platform/error.h"
+#include <algorithm>
+#include <cstring>
+
+#include "platform/host.h"
 
 namespace tev {
 namespace {
@@ -117,18 +120,6 @@ std::optional<std::string> NextKey(int timeout_ms, bool& at_end) {
   return key;
 }
 
-std::string PollKeyboard() {
-  bool at_end = false;
-  return NextKey(0, at_end).value_or(std::string());
-}
-
-std::string WaitKeyboard() {
-  bool at_end = false;
-  std::optional<std::string> key = NextKey(-1, at_end);
-  if (!key) Raise(kErrorInputPastEnd);
-  return *key;
-}
-
 std::optional<char> PeekInputByte() {
   std::string& in = Pending();
   while (in.empty()) {
@@ -152,28 +143,32 @@ void WriteToKeyboardTerminal(std::string_view bytes) {
 
 void DiscardKeyboardInput() { Pending().clear(); }
 
+void DropTypedAhead() { FlushConsoleInputBuffer(Input()); }
+
 // Key events come whole from the console whatever its mode; only line
-// input, echo and Ctrl+C handling are turned off, and restored after. The
-// record keeps no console mode, so the mode found is kept here; a nested
-// raw mode finds the console raw already and leaves it to the outer one.
+// input, echo and Ctrl+C handling are turned off, and restored after. A
+// nested raw mode finds the console raw already and leaves it to the outer
+// one.
 namespace {
-DWORD& SavedConsoleMode() {
-  static DWORD mode = 0;
-  return mode;
-}
 constexpr DWORD kCookedInput =
     ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT;
 }  // namespace
 
-RawKeyboardMode::RawKeyboardMode() {
+static_assert(sizeof(DWORD) <= sizeof(KeyboardModeSave::bytes));
+
+bool EnterRawKeyboardMode(KeyboardModeSave& saved) {
   DWORD mode = 0;
-  if (!GetConsoleMode(Input(), &mode) || (mode & kCookedInput) == 0) return;
-  SavedConsoleMode() = mode;
-  active_ = SetConsoleMode(Input(), mode & ~kCookedInput) != 0;
+  if (!GetConsoleMode(Input(), &mode) || (mode & kCookedInput) == 0) {
+    return false;
+  }
+  std::memcpy(saved.bytes, &mode, sizeof mode);
+  return SetConsoleMode(Input(), mode & ~kCookedInput) != 0;
 }
 
-RawKeyboardMode::~RawKeyboardMode() {
-  if (active_) SetConsoleMode(Input(), SavedConsoleMode());
+void RestoreKeyboardMode(const KeyboardModeSave& saved) {
+  DWORD mode = 0;
+  std::memcpy(&mode, saved.bytes, sizeof mode);
+  SetConsoleMode(Input(), mode);
 }
 
 }  // namespace tev

@@ -11,6 +11,7 @@
 #include "platform/binary_file.h"
 #include "platform/error.h"
 #include "platform/file_numbers.h"
+#include "platform/host_note.h"
 #include "platform/windows/dos/win_dos.h"
 #include "platform/windows/win_text.h"
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/host_note.h"
 #include "platform/ports/port_location.h"
 #include "platform/windows/ports/win_device.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/host_note.h"
 #include "platform/ports/port_location.h"
 #include "platform/windows/ports/win_device.h"
 

@@ -6,6 +6,7 @@
 #include <winspool.h>
 
 #include "platform/error.h"
+#include "platform/host_note.h"
 #include "platform/windows/ports/win_device.h"
 
 namespace tev::win {

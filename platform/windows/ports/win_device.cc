@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/host_note.h"
 
 namespace tev::win {
 namespace {

@@ -21,6 +21,7 @@
 
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/host_note.h"
 #include "platform/linux/ports/host_device.h"
 #include "platform/linux/ports/parallel_port.h"
 #include "platform/linux/ports/port_table.h"

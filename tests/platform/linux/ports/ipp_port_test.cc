@@ -14,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/host_note.h"
 #include "platform/linux/ports/helper_path.h"
 #include "platform/linux/ports/host_ports.h"
 #include "platform/ports/port_location.h"

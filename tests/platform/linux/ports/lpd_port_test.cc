@@ -17,6 +17,7 @@
 
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/host_note.h"
 #include "platform/linux/ports/host_ports.h"
 #include "platform/ports/port_location.h"
 #include "tests/support/loopback_printer.h"

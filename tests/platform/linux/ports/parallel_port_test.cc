@@ -16,6 +16,7 @@
 
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/host_note.h"
 #include "platform/linux/ports/host_ports.h"
 #include "tests/support/child_run.h"
 #include "tests/support/fake_device_controls.h"

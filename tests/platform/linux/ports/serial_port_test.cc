@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/error.h"
+#include "platform/host_note.h"
 #include "platform/linux/ports/host_ports.h"
 #include "platform/linux/ports/port_table.h"
 #include "tests/support/fake_device_controls.h"

@@ -2,14 +2,16 @@
 // sequence when standard output is a terminal and nothing when redirected.
 // Whether it is a terminal is asked only when a clear is needed: a normal
 // run never clears.
+#include "platform/console/console.h"
+
 #include <errno.h>
 #include <unistd.h>
 
 #include <string_view>
 
-#include "platform/console/console.h"
 #include "platform/error.h"
-#include "platform/linux/ports/host_device.h"
+#include "platform/host.h"
+#include "platform/linux/host_failure.h"
 
 namespace tev {
 namespace {
@@ -33,6 +35,8 @@ class StdoutConsole : public ConsoleOutput {
 };
 
 }  // namespace
+
+bool ConsoleIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 ConsoleOutput& StandardOutputConsole() {
   static StdoutConsole console;

@@ -1,5 +1,5 @@
 // The scoped real-time alarm.
-#include "platform/scoped_alarm.h"
+#include "platform/linux/scoped_alarm.h"
 
 namespace tev {
 namespace {

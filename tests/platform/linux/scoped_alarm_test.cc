@@ -1,6 +1,6 @@
 // The scoped alarm: its ticks reach its handler even when the alarm was
 // blocked, and leaving puts the timer, the mask and the handler back.
-#include "platform/scoped_alarm.h"
+#include "platform/linux/scoped_alarm.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,9 +1,11 @@
 // The real-time alarm, taken for a bounded wait and given back after it.
-#ifndef TEV_PLATFORM_SCOPED_ALARM_H_
-#define TEV_PLATFORM_SCOPED_ALARM_H_
+#ifndef TEV_PLATFORM_LINUX_SCOPED_ALARM_H_
+#define TEV_PLATFORM_LINUX_SCOPED_ALARM_H_
 
 #include <signal.h>
 #include <sys/time.h>
+
+#include "platform/linux/host_layer.h"
 
 namespace tev {
 
@@ -29,4 +31,4 @@ class ScopedAlarm {
 
 }  // namespace tev
 
-#endif  // TEV_PLATFORM_SCOPED_ALARM_H_
+#endif  // TEV_PLATFORM_LINUX_SCOPED_ALARM_H_

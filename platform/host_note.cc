@@ -1,0 +1,25 @@
+// The note that a host failure leaves for standard error.
+#include "platform/host_note.h"
+
+#include <utility>
+
+#include "platform/error.h"
+
+namespace tev {
+namespace {
+std::string& Note() {
+  static std::string note;
+  return note;
+}
+}  // namespace
+
+void RaiseHostFailure(int code, std::string note) {
+  Note() = std::move(note);
+  throw Error(code);
+}
+
+const std::string& HostNote() { return Note(); }
+
+std::string TakeHostNote() { return std::exchange(Note(), std::string()); }
+
+}  // namespace tev
