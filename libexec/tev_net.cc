@@ -5,6 +5,7 @@
 // then answers tev's requests for the state until tev closes its end.
 //
 // Usage: tev-net CONNECT_MS SNMP_MS HOST PORT [reserve]
+//        tev-net resolve TIMEOUT_MS NAME TYPE DOMAIN
 // tev's first message on the socket is the community; an empty one sends
 // no SNMP at all. With "reserve", every connection comes from a source
 // port of 721 to 731. tev may ask for another connection to the address
@@ -14,6 +15,8 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "libexec/bounded_call.h"
+#include "libexec/dnssd_resolve.h"
 #include "libexec/printer_snmp.h"
 #include "libexec/staggered_connect.h"
 #include "platform/clock.h"
@@ -208,6 +212,30 @@ int Run(int connect_ms, int snmp_ms, const std::string& host,
   }
 }
 
+// The answer to "resolve", on standard output. TXT entries that hold a
+// control byte are left out: the answer is one entry a line.
+int RunResolve(int timeout_ms, const std::string& name, const std::string& type,
+               const std::string& domain) {
+  ResolvedService service = ResolveService(name, type, domain, timeout_ms);
+  std::string answer;
+  if (service.found) {
+    answer = std::string(kResolvedFound) + '\t' + service.address + '\t' +
+             std::to_string(service.port) + '\n';
+    for (const std::string& entry : service.txt) {
+      const bool plain = std::none_of(entry.begin(), entry.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+      });
+      if (plain) answer += std::string(kResolvedTxt) + '\t' + entry + '\n';
+    }
+  } else if (service.timed_out) {
+    answer = std::string(kNetTimeout) + '\n';
+  } else {
+    answer = std::string(kNetUnavailable) + '\t' + service.failure + '\n';
+  }
+  std::fwrite(answer.data(), 1, answer.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 }  // namespace tev
 
@@ -215,6 +243,11 @@ int main(int argc, char** argv) {
   // Never outlives tev.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   signal(SIGPIPE, SIG_IGN);
+  if (argc == 6 && argv[1] == tev::kResolveArgument) {
+    const int timeout_ms = std::atoi(argv[2]);
+    if (timeout_ms <= 0) return 2;
+    return tev::RunResolve(timeout_ms, argv[3], argv[4], argv[5]);
+  }
   if (argc != 5 && argc != 6) return 2;
   const bool reserved = argc == 6;
   if (reserved && argv[5] != tev::kNetReserveArgument) return 2;

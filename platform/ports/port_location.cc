@@ -13,11 +13,12 @@ struct SchemeRow {
   PortKind kind;
 };
 
-constexpr std::array<SchemeRow, 4> kSchemes = {{
+constexpr std::array<SchemeRow, 5> kSchemes = {{
     {"socket", PortKind::kSocket},
     {"ipp", PortKind::kIpp},
     {"ipps", PortKind::kIpp},
     {"lpd", PortKind::kLpd},
+    {"dnssd", PortKind::kDnssd},
 }};
 
 struct FormRow {
@@ -25,10 +26,23 @@ struct FormRow {
   std::string_view form;
 };
 
-constexpr std::array<FormRow, 3> kForms = {{
+constexpr std::array<FormRow, 4> kForms = {{
     {PortKind::kSocket, "socket://HOST or socket://HOST:PORT"},
     {PortKind::kIpp, "ipp://HOST[:PORT]/PATH"},
     {PortKind::kLpd, "lpd://HOST[:PORT]/QUEUE"},
+    {PortKind::kDnssd, "dnssd://NAME._pdl-datastream._tcp.local/"},
+}};
+
+struct DnssdTypeRow {
+  std::string_view type;
+  DnssdService service;
+};
+
+constexpr std::array<DnssdTypeRow, 4> kDnssdTypes = {{
+    {"_pdl-datastream._tcp", DnssdService::kPdlDatastream},
+    {"_printer._tcp", DnssdService::kPrinter},
+    {"_ipp._tcp", DnssdService::kIpp},
+    {"_ipps._tcp", DnssdService::kIpps},
 }};
 
 std::optional<PortKind> KindOfScheme(std::string_view scheme) {
@@ -164,6 +178,26 @@ bool ParseLpdOption(std::string_view option, LpdLocation& result) {
   return true;
 }
 
+// `text` with its %XX escapes decoded; nothing for a broken escape or a
+// control byte.
+std::optional<std::string> PercentDecode(std::string_view text) {
+  std::string decoded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '%') {
+      if (i + 2 >= text.size() || !IsHexDigit(text[i + 1]) ||
+          !IsHexDigit(text[i + 2])) {
+        return std::nullopt;
+      }
+      c = static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    }
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
+    decoded += c;
+  }
+  return decoded;
+}
+
 }  // namespace
 
 std::optional<PortUri> SplitPortUri(std::string_view text) {
@@ -182,6 +216,35 @@ std::optional<PortUri> SplitPortUri(std::string_view text) {
   uri.authority = std::string(text.substr(0, slash));
   if (slash != std::string_view::npos) uri.resource = text.substr(slash);
   return uri;
+}
+
+std::string PortUriText(const PortUri& uri) {
+  std::string text = uri.scheme + "://" + uri.authority + uri.resource;
+  if (uri.query) {
+    text += '?';
+    text += *uri.query;
+  }
+  return text;
+}
+
+std::string PercentEncode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (char c : text) {
+    const bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+        (c >= '0' && c <= '9') ||
+        std::string_view("-._~").find(c) != std::string_view::npos;
+    if (plain) {
+      encoded += c;
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 15];
+    }
+  }
+  return encoded;
 }
 
 PortLocation ParsePortLocation(std::string_view value) {
@@ -348,6 +411,64 @@ std::optional<LpdLocation> ParseLpdLocation(std::string_view location) {
 
 bool LacksLpdQueue(const PortUri& uri) {
   return uri.scheme == "lpd" && (uri.resource.empty() || uri.resource == "/");
+}
+
+std::optional<DnssdLocation> ParseDnssdLocation(const PortUri& uri) {
+  if (uri.scheme != "dnssd") return std::nullopt;
+  if (!uri.resource.empty() && uri.resource != "/") return std::nullopt;
+  std::optional<std::string> full = PercentDecode(uri.authority);
+  if (!full) return std::nullopt;
+  // NAME.TYPE.DOMAIN: the name may hold dots of its own, so the type is
+  // found from the right, at its protocol label.
+  std::string_view text = *full;
+  if (text.ends_with('.')) text.remove_suffix(1);
+  const std::size_t tcp = text.rfind("._tcp");
+  if (tcp == std::string_view::npos ||
+      (tcp + 5 < text.size() && text[tcp + 5] != '.')) {
+    return std::nullopt;
+  }
+  const std::size_t type_start = text.rfind("._", tcp - 1);
+  if (tcp == 0 || type_start == std::string_view::npos || type_start == 0) {
+    return std::nullopt;
+  }
+  DnssdLocation result;
+  result.name = std::string(text.substr(0, type_start));
+  result.type = std::string(text.substr(type_start + 1, tcp + 4 - type_start));
+  result.domain =
+      tcp + 5 < text.size() ? std::string(text.substr(tcp + 6)) : "local";
+  if (result.domain.empty()) result.domain = "local";
+  const DnssdTypeRow* row = nullptr;
+  for (const DnssdTypeRow& known : kDnssdTypes) {
+    if (known.type == result.type) row = &known;
+  }
+  if (row == nullptr) return std::nullopt;
+  result.service = row->service;
+  if (uri.query) {
+    std::string_view options = *uri.query;
+    while (true) {
+      std::string_view option = options.substr(0, options.find('&'));
+      SocketLocation agent;
+      if (option.starts_with("uuid=")) {
+        // CUPS's name of the printer; the service name is what counts.
+      } else if (option != "confirm=required" &&
+                 ParseSocketOption(option, agent)) {
+        if (option.starts_with("community="))
+          result.community = agent.community;
+        if (option == "snmp=off") result.snmp = false;
+      } else {
+        return std::nullopt;
+      }
+      if (option.size() == options.size()) break;
+      options.remove_prefix(option.size() + 1);
+    }
+  }
+  return result;
+}
+
+std::optional<DnssdLocation> ParseDnssdLocation(std::string_view location) {
+  std::optional<PortUri> uri = SplitPortUri(location);
+  if (!uri) return std::nullopt;
+  return ParseDnssdLocation(*uri);
 }
 
 }  // namespace tev

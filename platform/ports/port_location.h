@@ -1,5 +1,6 @@
 // Port values parsed into their kinds: a host path, or a network printer's
-// URI (socket://, ipp://, ipps://, lpd://). One parser splits every URI; each
+// URI (socket://, ipp://, ipps://, lpd://), or a DNS-SD service name
+// (dnssd://). One parser splits every URI; each
 // scheme's own form is read from its parts here too, so that tev and its
 // helpers read an address alike.
 #ifndef TEV_PLATFORM_PORTS_PORT_LOCATION_H_
@@ -17,6 +18,7 @@ enum class PortKind {
   kSocket,  // raw bytes over TCP (AppSocket)
   kIpp,     // one Print-Job to an IPP printer, plain or over TLS
   kLpd,     // one job to a line printer daemon's queue
+  kDnssd,   // a DNS-SD service, resolved on every run to one of the above
 };
 
 // A URI split into its parts. The scheme is in lower case, as it is
@@ -31,6 +33,12 @@ struct PortUri {
 // Splits SCHEME://AUTHORITY[RESOURCE][?QUERY]; nothing when `text` does not
 // start with a scheme and "://".
 std::optional<PortUri> SplitPortUri(std::string_view text);
+
+// The URI again, its scheme in lower case.
+std::string PortUriText(const PortUri& uri);
+
+// `text` with every byte but letters, digits and "-._~" written as %XX.
+std::string PercentEncode(std::string_view text);
 
 // A port value and its kind, with the URI's parts for a network kind.
 struct PortLocation {
@@ -128,6 +136,33 @@ std::optional<LpdLocation> ParseLpdLocation(std::string_view location);
 
 // True when an lpd:// URI names no queue (lpd://HOST or lpd://HOST/).
 bool LacksLpdQueue(const PortUri& uri);
+
+// What a DNS-SD service type stands for.
+enum class DnssdService {
+  kPdlDatastream,  // _pdl-datastream._tcp: raw bytes, as socket://
+  kPrinter,        // _printer._tcp: a line printer daemon, as lpd://
+  kIpp,            // _ipp._tcp
+  kIpps,           // _ipps._tcp
+};
+
+struct DnssdLocation {
+  std::string name;    // the service instance's name, unescaped
+  std::string type;    // "_pdl-datastream._tcp"
+  std::string domain;  // "local"
+  DnssdService service = DnssdService::kPdlDatastream;
+  // For the network kinds it resolves to.
+  std::string community = std::string(kDefaultCommunity);
+  bool snmp = true;
+};
+
+// Reads dnssd://NAME.TYPE.DOMAIN[/][?OPTION[&OPTION]], TYPE one of
+// _pdl-datastream._tcp, _printer._tcp, _ipp._tcp and _ipps._tcp, NAME's
+// %XX escapes decoded (avahi takes names as they are shown: "Desk (2nd
+// floor)"). The options: community=NAME, snmp=off, and uuid=..., which
+// CUPS writes and which is ignored. Nothing when the text is not of that
+// form.
+std::optional<DnssdLocation> ParseDnssdLocation(const PortUri& uri);
+std::optional<DnssdLocation> ParseDnssdLocation(std::string_view location);
 
 }  // namespace tev
 

@@ -15,6 +15,7 @@
 
 #include "platform/clock.h"
 #include "tests/support/ipp_printer.h"
+#include "tests/support/private_etc.h"
 
 namespace tev::testing {
 namespace {
@@ -43,22 +44,6 @@ void OwnByLp(const std::string& path, mode_t mode) {
   if (chmod(path.c_str(), mode) != 0) Fail("chmod " + path);
 }
 
-// /etc as an overlay whose changes stay in `dir`, once per process.
-void OverlayEtc(const std::string& dir) {
-  static bool done = false;
-  if (done) return;
-  const std::string upper = dir + "/etc-upper";
-  const std::string work = dir + "/etc-work";
-  mkdir(upper.c_str(), 0755);
-  mkdir(work.c_str(), 0755);
-  const std::string options =
-      "lowerdir=/etc,upperdir=" + upper + ",workdir=" + work;
-  if (mount("overlay", "/etc", "overlay", 0, options.c_str()) != 0) {
-    Fail("mount overlay /etc");
-  }
-  done = true;
-}
-
 std::string ReadLogs(const TempDir& dir,
                      std::initializer_list<const char*> names) {
   std::string logs;
@@ -73,10 +58,7 @@ std::string ReadLogs(const TempDir& dir,
 BsdLpd::BsdLpd(const std::string& allowed_host) {
   EnterPrivateNetwork();
   if (chmod(dir_.path().c_str(), 0755) != 0) Fail("chmod");
-  // The overlay's folders may not lie below the folder it covers, and are
-  // kept by the process: they go in a folder of their own.
-  static TempDir overlay;
-  OverlayEtc(overlay.path());
+  OverlayEtc();
   const std::string spool = dir_.File("spool");
   mkdir(spool.c_str(), 0755);
   mkdir((spool + "/q").c_str(), 0775);

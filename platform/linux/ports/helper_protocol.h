@@ -56,6 +56,15 @@ inline constexpr std::string_view kNetConnectAgain = "connect?";
 // reserved source port.
 inline constexpr std::string_view kNetReserveArgument = "reserve";
 
+// The network helper's first argument for resolving a DNS-SD service
+// (tev-net resolve TIMEOUT_MS NAME TYPE DOMAIN); it answers on standard
+// output with a line "found", a tab, the address, a tab and the port,
+// then one line "txt", a tab and the entry for each TXT entry; or with a
+// line kNetTimeout, or kNetUnavailable, a tab and the reason.
+inline constexpr std::string_view kResolveArgument = "resolve";
+inline constexpr std::string_view kResolvedFound = "found";
+inline constexpr std::string_view kResolvedTxt = "txt";
+
 struct HelperMessage {
   std::string text;
   UniqueFd fd;  // the descriptor that came with it, if any

@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "platform/linux/ports/dnssd_port.h"
 #include "platform/linux/ports/ipp_port.h"
 #include "platform/linux/ports/lpd_port.h"
 #include "platform/linux/ports/path_port.h"
@@ -22,11 +23,12 @@ struct PortKindRow {
   std::unique_ptr<PortDevice> (*open)(PortId port, const PortTarget& target);
 };
 
-constexpr std::array<PortKindRow, 4> kPortKinds = {{
+constexpr std::array<PortKindRow, 5> kPortKinds = {{
     {PortKind::kPath, OpenPathPort},
     {PortKind::kSocket, OpenSocketPort},
     {PortKind::kIpp, OpenIppPort},
     {PortKind::kLpd, OpenLpdPort},
+    {PortKind::kDnssd, OpenDnssdPort},
 }};
 
 class HostPorts : public PortOpener {

@@ -55,6 +55,9 @@ struct HostPortTimeouts {
   // it still lists jobs, and how often it asks.
   int lpd_queue_ms = 3000;
   int lpd_queue_poll_ms = 250;
+  // A DNS-SD service name that avahi-daemon has not resolved in this time
+  // raises 68, as a name that is not there.
+  int dnssd_ms = 5000;
   // A wait that lasts this long says on a terminal what it waits for.
   int wait_notice_ms = 2000;
 };

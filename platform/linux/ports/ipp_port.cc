@@ -122,13 +122,16 @@ struct HelperResult {
 class IppDevice : public SpoolDevice {
  public:
   // `queue` names a queue of the local CUPS server to print through, in
-  // place of the printer at `location`; empty for none.
+  // place of the printer at `location`; empty for none. `address` is the
+  // printer's URI as the helper takes it, when the notes name it
+  // otherwise (a DNS-SD name resolved to it).
   IppDevice(PortId port, std::string location, std::string helper,
-            std::string queue = {})
+            std::string queue = {}, std::string address = {})
       : port_(port),
         location_(std::move(location)),
         helper_(std::move(helper)),
-        queue_(std::move(queue)) {}
+        queue_(std::move(queue)),
+        address_(address.empty() ? location_ : std::move(address)) {}
 
  protected:
   // A run that sends nothing makes no job on the printer, but the helper
@@ -201,7 +204,7 @@ class IppDevice : public SpoolDevice {
     ChildSpec setup;
     setup.argv = {helper_, std::to_string(t.connect_ms),
                   std::to_string(t.ipp_answer_ms), std::to_string(t.ipp_job_ms),
-                  queue_.empty() ? location_ : queue_};
+                  queue_.empty() ? address_ : queue_};
     if (!queue_.empty()) {
       setup.argv.insert(setup.argv.begin() + 1, std::string(kIppCupsMode));
     }
@@ -244,6 +247,7 @@ class IppDevice : public SpoolDevice {
   std::string location_;
   std::string helper_;
   std::string queue_;
+  std::string address_;
 };
 
 }  // namespace
@@ -298,7 +302,8 @@ std::unique_ptr<PortDevice> OpenIppPort(PortId port, const PortTarget& target) {
                         "take ipp://HOST/ipp/print"));
   }
   std::string helper = FindIppHelper(location);
-  return std::make_unique<IppDevice>(port, location, std::move(helper));
+  return std::make_unique<IppDevice>(port, location, std::move(helper), "",
+                                     PortUriText(*target.parsed.uri));
 }
 
 }  // namespace tev
