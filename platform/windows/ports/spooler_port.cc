@@ -67,50 +67,50 @@ class SpooledPrinter : public PortDevice {
     if (!EndDocPrinter(printer_)) {
       RaiseWin32(kErrorDeviceIo, where_, GetLastError());
     }
-    Follow(job);
+    FollowSpooledJob(printer_, job, where_);
   }
 
  private:
-  // Waits while the spooler reports the job queued or printing, and turns
-  // the printer's trouble into its code. A spooler that no longer knows the
-  // job, or keeps no state, has passed it on.
-  void Follow(DWORD job) {
-    const ULONGLONG deadline =
-        GetTickCount64() + static_cast<ULONGLONG>(Timeouts().job_follow_ms);
-    for (;;) {
-      const std::optional<DWORD> status = Controls().JobStatus(printer_, job);
-      if (!status) return;
-      if ((*status & JOB_STATUS_PAPEROUT) != 0) {
-        Fail(kErrorOutOfPaper, "the printer is out of paper");
-      }
-      if ((*status & JOB_STATUS_OFFLINE) != 0) {
-        Fail(kErrorDeviceTimeout, "the printer is off line");
-      }
-      if ((*status & (JOB_STATUS_ERROR | JOB_STATUS_BLOCKED_DEVQ)) != 0) {
-        Fail(kErrorDeviceFault, "the printer reports an error");
-      }
-      if ((*status & (JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE |
-                      JOB_STATUS_DELETED)) != 0) {
-        return;
-      }
-      if (GetTickCount64() >= deadline) {
-        Fail(kErrorDeviceTimeout, "the job is still waiting in the queue");
-      }
-      Sleep(static_cast<DWORD>(Timeouts().job_poll_ms));
-    }
-  }
-
-  [[noreturn]] void Fail(int code, std::string_view what) {
-    RaiseHostFailure(code, FailureNote(where_, what));
-  }
-
   HANDLE printer_;
   std::string where_;
   DWORD job_ = 0;
   bool failed_ = false;
 };
 
+[[noreturn]] void FailJob(int code, std::string_view where,
+                          std::string_view what) {
+  RaiseHostFailure(code, FailureNote(where, what));
+}
+
 }  // namespace
+
+void FollowSpooledJob(HANDLE printer, DWORD job, std::string_view where) {
+  const ULONGLONG deadline =
+      GetTickCount64() + static_cast<ULONGLONG>(Timeouts().job_follow_ms);
+  for (;;) {
+    const std::optional<DWORD> status = Controls().JobStatus(printer, job);
+    if (!status) return;
+    if ((*status & JOB_STATUS_PAPEROUT) != 0) {
+      FailJob(kErrorOutOfPaper, where, "the printer is out of paper");
+    }
+    if ((*status & JOB_STATUS_OFFLINE) != 0) {
+      FailJob(kErrorDeviceTimeout, where, "the printer is off line");
+    }
+    if ((*status & (JOB_STATUS_ERROR | JOB_STATUS_BLOCKED_DEVQ)) != 0) {
+      FailJob(kErrorDeviceFault, where, "the printer reports an error");
+    }
+    if ((*status & (JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE |
+                    JOB_STATUS_DELETED)) != 0) {
+      return;
+    }
+    if (GetTickCount64() >= deadline) {
+      FailJob(kErrorDeviceTimeout, where,
+              "the job is still waiting in the queue after " +
+                  DurationText(Timeouts().job_follow_ms));
+    }
+    Sleep(static_cast<DWORD>(Timeouts().job_poll_ms));
+  }
+}
 
 std::unique_ptr<PortDevice> OpenSpooledPrinter(PortId, std::wstring_view name) {
   const std::string where = "printer:" + DosName(name);

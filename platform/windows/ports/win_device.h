@@ -132,6 +132,11 @@ std::unique_ptr<PortDevice> OpenSerialDevice(UniqueHandle handle, PortId port,
 // A Windows printer queue (printer:NAME), the job sent RAW.
 std::unique_ptr<PortDevice> OpenSpooledPrinter(PortId port,
                                                std::wstring_view name);
+// Follows a spooled job while the spooler reports it queued or printing:
+// paper out raises 27, off line 24, an error 25, a job still waiting after
+// the follow time 24. A spooler that no longer knows the job (or keeps no
+// state, as Wine's) has passed it on.
+void FollowSpooledJob(HANDLE printer, DWORD job, std::string_view where);
 // A network printer (socket://HOST[:PORT]) through Winsock.
 std::unique_ptr<PortDevice> OpenSocketPrinter(PortId port,
                                               std::string_view location);
