@@ -8,6 +8,7 @@
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/host_note.h"
 #include "platform/linux/ports/child_process.h"
 #include "platform/linux/ports/helper_path.h"
 #include "platform/linux/ports/helper_protocol.h"
