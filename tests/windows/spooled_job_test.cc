@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/host_note.h"
 #include "platform/windows/ports/win_device.h"
 
 namespace tev::win {

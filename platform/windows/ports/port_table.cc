@@ -100,6 +100,13 @@ class WindowsPorts : public PortOpener {
             FailureNote(where, "LPD is not spoken by tev on Windows",
                         "add the queue in Windows (an LPR port) and use "
                         "printer:QUEUE"));
+      case PortKind::kDnssd:
+        RaiseHostFailure(
+            kErrorDeviceUnavailable,
+            FailureNote(where,
+                        "DNS-SD names are not looked up by tev on "
+                        "Windows",
+                        "add the printer in Windows and use printer:QUEUE"));
       case PortKind::kPath:
         break;
     }
