@@ -25,8 +25,8 @@ struct IppPrinterState {
 // long.
 std::string CleanPrinterText(std::string_view text);
 
-// The outcome word of platform/ports/ipp_port.h for the fault that `state`
-// shows, or nothing when it shows none.
+// The outcome word of platform/linux/ports/ipp_port.h for the fault that
+// `state` shows, or nothing when it shows none.
 std::optional<std::string_view> FaultOf(const IppPrinterState& state);
 
 // `; the printer reports "MESSAGE" (REASONS)`, the reasons without the

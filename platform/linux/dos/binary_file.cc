@@ -396,6 +396,16 @@ void RequireDistinctFiles(int source_number, int destination_number) {
   }
 }
 
+namespace {
+
+// Where the whole blocks from `position` end in a file of `size` bytes.
+off_t WholeBlocksEnd(off_t position, off_t size, std::size_t block_bytes) {
+  const auto block = static_cast<off_t>(block_bytes);
+  return position + std::max<off_t>(size - position, 0) / block * block;
+}
+
+}  // namespace
+
 std::uint64_t CopyWholeBlocks(int source_number, int destination_number,
                               std::size_t block_bytes) {
   BinaryFile& from = Binary(source_number);
@@ -406,9 +416,7 @@ std::uint64_t CopyWholeBlocks(int source_number, int destination_number,
   }
   const off_t position = lseek(from.fd(), 0, SEEK_CUR);
   if (position < 0 || st.st_size <= position) return 0;
-  const off_t end = position + (st.st_size - position) /
-                                   static_cast<off_t>(block_bytes) *
-                                   static_cast<off_t>(block_bytes);
+  const off_t end = WholeBlocksEnd(position, st.st_size, block_bytes);
   struct stat destination;
   const bool keep_holes =
       fstat(to.fd(), &destination) == 0 && S_ISREG(destination.st_mode);
@@ -444,10 +452,7 @@ std::uint64_t CopyWholeBlocks(int source_number, int destination_number,
   // A source cut while a hole was passed over: what lies past its new end
   // is not the copy's, only its whole blocks up to there are.
   if (fstat(from.fd(), &st) == 0 && st.st_size < at) {
-    const off_t whole_end =
-        position + std::max<off_t>(st.st_size - position, 0) /
-                       static_cast<off_t>(block_bytes) *
-                       static_cast<off_t>(block_bytes);
+    const off_t whole_end = WholeBlocksEnd(position, st.st_size, block_bytes);
     Seek(to, whole_end - at, SEEK_CUR);
     Seek(from, whole_end, SEEK_SET);
     at = whole_end;

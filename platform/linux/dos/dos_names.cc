@@ -374,12 +374,23 @@ class ShortNameAssigner {
   explicit ShortNameAssigner(DirectoryNames& names) : names_(names) {}
 
   void Run() {
-    std::vector<Entry>& entries = names_.entries_;
-    const auto count = static_cast<std::uint32_t>(entries.size());
+    const auto count = static_cast<std::uint32_t>(names_.entries_.size());
     ranks_.assign(count, 0);
     MakeTable(count);
-    // 8.3 names first: each keeps its upper-case form unless a name before
-    // it in byte order has the same (an upper-case one never meets one).
+    KeepFittingNames(count);
+    GiveFamiliarAliases(count);
+    const std::uint32_t first_hashed = MoveHashedToTheEnd(count);
+    MakeTable(count);
+    for (std::uint32_t i = 0; i < first_hashed; ++i) ClaimFree(i);
+    GiveHashedAliases(first_hashed, count);
+    std::vector<std::uint32_t>().swap(slots_);
+  }
+
+ private:
+  // 8.3 names first: each keeps its upper-case form unless a name before
+  // it in byte order has the same (an upper-case one never meets one).
+  void KeepFittingNames(std::uint32_t count) {
+    std::vector<Entry>& entries = names_.entries_;
     for (std::uint32_t i = 0; i < count; ++i) {
       if (entries[i].offset == DirectoryNames::kOwnShortName) {
         ranks_[i] = kRankFits;
@@ -396,9 +407,13 @@ class ShortNameAssigner {
         ranks_[*lost] = kWantsFamiliar;
       }
     }
-    // Then every other name's familiar alias, the first in byte order
-    // keeping it; an 8.3 name that has it keeps it whatever its name. An
-    // entry that loses one here held it from earlier in this pass.
+  }
+
+  // Then every other name's familiar alias, the first in byte order
+  // keeping it; an 8.3 name that has it keeps it whatever its name. An
+  // entry that loses one here held it from earlier in this pass.
+  void GiveFamiliarAliases(std::uint32_t count) {
+    std::vector<Entry>& entries = names_.entries_;
     for (std::uint32_t i = 0; i < count; ++i) {
       if (ranks_[i] != kWantsFamiliar) continue;
       const EntryName host = names_.host_name(i);
@@ -409,12 +424,16 @@ class ShortNameAssigner {
         ranks_[*lost] = kWantsHashed;
       }
     }
-    // The rest, each the first free hashed alias, in the order of their
-    // hashes and then of their host names: only names with the same hash
-    // ever want the same hashed aliases (but for the rare long numbers).
-    // They go to the end of the entries in that order, each with its hash
-    // above every key for the while; the table is made again for the
-    // entries' new places.
+  }
+
+  // The rest, each to take the first free hashed alias, in the order of
+  // their hashes and then of their host names: only names with the same
+  // hash ever want the same hashed aliases (but for the rare long numbers).
+  // They go to the end of the entries in that order, each with its hash
+  // above every key for the while; the table is to be made again for the
+  // entries' new places. Gives where they begin.
+  std::uint32_t MoveHashedToTheEnd(std::uint32_t count) {
+    std::vector<Entry>& entries = names_.entries_;
     for (std::uint32_t i = 0; i < count; ++i) {
       if (ranks_[i] == kWantsHashed) {
         entries[i].set_key(kHashKeys + (AliasHash(names_.host_name(i)) >> 16));
@@ -432,11 +451,14 @@ class ShortNameAssigner {
                 return std::string_view(names_.NameOf(a)) <
                        std::string_view(names_.NameOf(b));
               });
-    MakeTable(count);
-    for (std::uint32_t i = 0; i < first_hashed; ++i) ClaimFree(i);
-    // A hashed alias goes to the first name that asks for it: the order
-    // above is the order of precedence. (From ~10 on the basis is cut, so
-    // names of other hashes may ask for the same one.)
+    return first_hashed;
+  }
+
+  // A hashed alias goes to the first name that asks for it: the order
+  // above is the order of precedence. (From ~10 on the basis is cut, so
+  // names of other hashes may ask for the same one.)
+  void GiveHashedAliases(std::uint32_t first_hashed, std::uint32_t count) {
+    std::vector<Entry>& entries = names_.entries_;
     for (std::uint32_t i = first_hashed; i < count; ++i) {
       const AliasParts parts = HashedParts(names_.host_name(i));
       // Only a directory of tens of millions of names with one extension
@@ -446,10 +468,8 @@ class ShortNameAssigner {
         if (ClaimFree(i)) break;
       }
     }
-    std::vector<std::uint32_t>().swap(slots_);
   }
 
- private:
   static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
   static constexpr std::uint8_t kRankFits = 1;
   static constexpr std::uint8_t kRankFamiliar = 2;

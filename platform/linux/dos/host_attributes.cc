@@ -32,45 +32,33 @@ std::unique_ptr<AttributeLock>& HeldLock() {
 
 void ReleaseAttributeLock() { HeldLock().reset(); }
 
-void HandleFileAttributes(RegistersLong& r) {
-  // Whatever this call does, the lock an earlier get kept goes with it.
-  std::unique_ptr<AttributeLock> earlier = std::move(HeldLock());
-  const std::uint8_t operation = Low(r.ax);
-  if (operation > 1) {
-    Fail(r, kDosInvalidFunction);
+namespace {
+
+// 4300h: the attributes in CX; the lock taken for the read is kept for a
+// set that follows.
+void GetAttributes(RegistersLong& r, const std::string& host,
+                   const std::string& host_name) {
+  std::unique_ptr<AttributeLock>& held = HeldLock();
+  held = std::make_unique<AttributeLock>(host);
+  struct stat st;
+  if ((held->fd() >= 0 ? fstat(held->fd(), &st) : stat(host.c_str(), &st)) !=
+      0) {
+    const int error = errno;
+    held.reset();
+    Fail(r, DosErrorOfHost(error, kDosFileNotFound));
     return;
   }
-  DosResult<std::string> name = LoadDosPath({r.ds, r.dx});
-  if (!name.ok()) {
-    Fail(r, name.error());
-    return;
-  }
-  DosResult<HostPath> resolved = ResolveHostPath(*name);
-  if (!resolved.ok()) {
-    Fail(r, resolved.error());
-    return;
-  }
-  // Reached through its directory's descriptor, at any depth.
-  const std::string host = resolved->AccessPath();
-  const std::string host_name = LastHostName(resolved->path);
-  if (operation == 0) {
-    earlier.reset();
-    std::unique_ptr<AttributeLock>& held = HeldLock();
-    held = std::make_unique<AttributeLock>(host);
-    struct stat st;
-    if ((held->fd() >= 0 ? fstat(held->fd(), &st) : stat(host.c_str(), &st)) !=
-        0) {
-      const int error = errno;
-      held.reset();
-      Fail(r, DosErrorOfHost(error, kDosFileNotFound));
-      return;
-    }
-    // A lock that another program would not give up is no reason to refuse
-    // a read.
-    r.cx = DosAttributesOf(host, host_name, st);
-    Succeed(r);
-    return;
-  }
+  // A lock that another program would not give up is no reason to refuse
+  // a read.
+  r.cx = DosAttributesOf(host, host_name, st);
+  Succeed(r);
+}
+
+// 4301h: the attributes of CX, under the lock of the get before when it
+// still covers the file.
+void SetAttributes(RegistersLong& r, const std::string& host,
+                   const std::string& host_name,
+                   std::unique_ptr<AttributeLock> earlier) {
   // The volume-label and directory bits are DOS's to give, not to set.
   if ((r.cx & ~static_cast<unsigned>(kAttrReadOnly | kAttrHidden | kAttrSystem |
                                      kAttrArchive)) != 0) {
@@ -94,6 +82,37 @@ void HandleFileAttributes(RegistersLong& r) {
     return;
   }
   Succeed(r);
+}
+
+}  // namespace
+
+void HandleFileAttributes(RegistersLong& r) {
+  // Whatever this call does, the lock an earlier get kept goes with it.
+  std::unique_ptr<AttributeLock> earlier = std::move(HeldLock());
+  const std::uint8_t operation = Low(r.ax);
+  if (operation > 1) {
+    Fail(r, kDosInvalidFunction);
+    return;
+  }
+  DosResult<std::string> name = LoadDosPath({r.ds, r.dx});
+  if (!name.ok()) {
+    Fail(r, name.error());
+    return;
+  }
+  DosResult<HostPath> resolved = ResolveHostPath(*name);
+  if (!resolved.ok()) {
+    Fail(r, resolved.error());
+    return;
+  }
+  // Reached through its directory's descriptor, at any depth.
+  const std::string host = resolved->AccessPath();
+  const std::string host_name = LastHostName(resolved->path);
+  if (operation == 0) {
+    earlier.reset();
+    GetAttributes(r, host, host_name);
+  } else {
+    SetAttributes(r, host, host_name, std::move(earlier));
+  }
 }
 
 }  // namespace tev::dos

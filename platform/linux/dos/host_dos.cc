@@ -2,12 +2,44 @@
 #include "platform/linux/dos/host_dos.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "platform/host.h"
 #include "platform/linux/dos/handlers.h"
 
 namespace tev::dos {
 namespace {
+
+using Handler = void (*)(RegistersLong&);
+
+// The functions this layer performs, by the number in AH.
+constexpr std::pair<std::uint8_t, Handler> kHandlers[] = {
+    {0x0A, HandleBufferedInput},
+    {0x0E, HandleSelectDrive},
+    {0x19, HandleGetCurrentDrive},
+    {0x1A, HandleSetDta},
+    {0x1C, HandleDriveAlloc},
+    {0x2E, HandleSetVerify},
+    {0x2F, HandleGetDta},
+    {0x30, HandleGetVersion},
+    {0x36, HandleFreeSpace},
+    {0x3B, HandleChangeDir},
+    {0x40, HandleWrite},
+    {0x43, HandleFileAttributes},
+    {0x47, HandleGetCurrentDir},
+    {0x4E, HandleFindFirst},
+    {0x4F, HandleFindNext},
+    {0x54, HandleGetVerify},
+    {0x59, HandleGetExtendedError},
+    {0x62, HandleGetPsp},
+};
+
+Handler HandlerOf(std::uint8_t function) {
+  for (const auto& [number, handler] : kHandlers) {
+    if (number == function) return handler;
+  }
+  return FailUnsupported;
+}
 
 class HostDosServices : public InterruptHandler {
  public:
@@ -28,65 +60,7 @@ class HostDosServices : public InterruptHandler {
       return;
     }
     if (High(r.ax) != 0x43) ReleaseAttributeLock();
-    switch (High(r.ax)) {
-      case 0x0A:
-        HandleBufferedInput(r);
-        break;
-      case 0x0E:
-        HandleSelectDrive(r);
-        break;
-      case 0x19:
-        HandleGetCurrentDrive(r);
-        break;
-      case 0x1A:
-        HandleSetDta(r);
-        break;
-      case 0x1C:
-        HandleDriveAlloc(r);
-        break;
-      case 0x2E:
-        HandleSetVerify(r);
-        break;
-      case 0x2F:
-        HandleGetDta(r);
-        break;
-      case 0x30:
-        HandleGetVersion(r);
-        break;
-      case 0x36:
-        HandleFreeSpace(r);
-        break;
-      case 0x3B:
-        HandleChangeDir(r);
-        break;
-      case 0x40:
-        HandleWrite(r);
-        break;
-      case 0x43:
-        HandleFileAttributes(r);
-        break;
-      case 0x47:
-        HandleGetCurrentDir(r);
-        break;
-      case 0x4E:
-        HandleFindFirst(r);
-        break;
-      case 0x4F:
-        HandleFindNext(r);
-        break;
-      case 0x54:
-        HandleGetVerify(r);
-        break;
-      case 0x59:
-        HandleGetExtendedError(r);
-        break;
-      case 0x62:
-        HandleGetPsp(r);
-        break;
-      default:
-        FailUnsupported(r);
-        break;
-    }
+    HandlerOf(High(r.ax))(r);
   }
 };
 
