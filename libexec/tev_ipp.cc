@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "libexec/bounded_call.h"
+#include "libexec/certificate_pin.h"
 #include "libexec/ipp_printer_state.h"
 #include "platform/clock.h"
 #include "platform/linux/ports/helper_protocol.h"
@@ -412,111 +413,13 @@ class Printer {
         return Outcome{kIppUnavailable,
                        "no TLS connection: " + LastErrorText()};
       }
-      return CheckCertificate();
+      if (std::optional<std::string> refused =
+              CheckPrinterCertificate(http_, where_.host)) {
+        return Outcome{kIppUnavailable, *refused};
+      }
+      return std::nullopt;
     }
     return std::nullopt;
-  }
-
-  // Where the certificates of printers first seen are kept: the user's
-  // ~/.cups/ssl, made when missing. Empty, with the reason in `why`, when
-  // there is no such place to write.
-  static std::string PinDirectory(std::string& why) {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') {
-      why = "HOME is not set";
-      return {};
-    }
-    std::string dir = std::string(home) + "/.cups";
-    for (const std::string& part : {dir, dir + "/ssl"}) {
-      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-        why = "cannot make " + CleanPrinterText(part) + ": " +
-              std::strerror(errno);
-        return {};
-      }
-    }
-    dir += "/ssl";
-    if (access(dir.c_str(), W_OK | X_OK) != 0) {
-      why = "cannot write to " + CleanPrinterText(dir) + ": " +
-            std::strerror(errno);
-      return {};
-    }
-    return dir;
-  }
-
-  // Trust on first use: a printer's certificate seen for the first time
-  // is kept and trusted (most printers make their own); a later one that
-  // differs from it is refused, as is one that is invalid or expired. The
-  // kept certificate is found by the host name of the address.
-  std::optional<Outcome> CheckCertificate() {
-    cups_array_t* offered = nullptr;
-    if (httpCopyCredentials(http_, &offered) != 0 || offered == nullptr) {
-      return Outcome{kIppUnavailable, "the printer shows no certificate"};
-    }
-    const char* name = where_.host.c_str();
-    std::string why_unpinned;
-    const std::string dir = PinDirectory(why_unpinned);
-    cups_array_t* kept = nullptr;
-    if (!dir.empty()) httpLoadCredentials(dir.c_str(), &kept, name);
-    std::optional<Outcome> refused;
-    if (kept != nullptr && !httpCompareCredentials(offered, kept)) {
-      refused = Outcome{kIppUnavailable,
-                        "the printer's certificate changed since it was first "
-                        "used; the one first seen is kept in " +
-                            KeptFile(dir) +
-                            " (delete it if the printer's certificate was "
-                            "replaced)"};
-    } else {
-      // libcups judges the certificate itself: its dates, its form. It
-      // does not keep a new one, and takes a changed one whose expiry is
-      // later as good, hence the comparison above.
-      switch (httpCredentialsGetTrust(offered, name)) {
-        case HTTP_TRUST_OK:
-        case HTTP_TRUST_RENEWED:
-          break;
-        case HTTP_TRUST_EXPIRED:
-          refused = Outcome{kIppUnavailable,
-                            "the printer's certificate has expired (" +
-                                LastErrorText() + ")"};
-          break;
-        case HTTP_TRUST_CHANGED:
-          refused = Outcome{kIppUnavailable,
-                            "the printer's certificate changed since it was "
-                            "first used; the one first seen is kept in " +
-                                KeptFile(dir) +
-                                " (delete it if the printer's certificate "
-                                "was replaced)"};
-          break;
-        default:
-          refused = Outcome{
-              kIppUnavailable,
-              "the printer's certificate is invalid (" + LastErrorText() + ")"};
-          break;
-      }
-    }
-    if (!refused && kept == nullptr) {
-      // A printer whose certificate cannot be kept still prints: the
-      // warning says that the next run trusts whatever it is shown.
-      if (dir.empty() || httpSaveCredentials(dir.c_str(), offered, name) != 0) {
-        if (why_unpinned.empty()) {
-          why_unpinned = "cannot write to " + CleanPrinterText(dir) + ": " +
-                         LastErrorText();
-        }
-        std::fprintf(stderr,
-                     "the printer's certificate is not kept (%s), so a "
-                     "changed one will not be noticed\n",
-                     why_unpinned.c_str());
-      }
-    }
-    httpFreeCredentials(kept);
-    httpFreeCredentials(offered);
-    return refused;
-  }
-
-  // The file libcups keeps the certificate of this host in, or its
-  // directory when the file goes by another name.
-  std::string KeptFile(const std::string& dir) const {
-    std::string file = dir + "/" + where_.host + ".crt";
-    return CleanPrinterText(access(file.c_str(), F_OK) == 0 ? file : dir + "/");
   }
 
   // libcups reports every failed connection as "Host is down"; a plain
@@ -716,6 +619,9 @@ class Printer {
               "the printer asks for a user name and password, which tev "
               "does not send"};
     }
+    if (http_status == HTTP_STATUS_UPGRADE_REQUIRED) {
+      return {kIppUnavailable, "the printer asks for TLS" + code + UseIpps()};
+    }
     if (http_status >= HTTP_STATUS_BAD_REQUEST) {
       return {kIppUnavailable, "no IPP printer at this address" + code};
     }
@@ -731,7 +637,36 @@ class Printer {
         reason += std::string(" (") + std::strerror(err) + ")";
       }
     }
+    // A port that speaks only TLS drops a plain request without a word.
+    if (!where_.secure && TakesOnlyTls()) {
+      reason += "; the printer takes only TLS at this port" + UseIpps();
+    }
     return {kIppUnavailable, reason};
+  }
+
+  // "; use ipps://..." for the address as given.
+  std::string UseIpps() const {
+    if (where_.secure || !uri_.starts_with("ipp://")) return {};
+    return ": use ipps://" + CleanPrinterText(uri_.substr(6));
+  }
+
+  // Whether a TLS handshake with the printer succeeds, on a connection of
+  // its own, within the connect and answer bounds.
+  bool TakesOnlyTls() const {
+    http_t* probe = httpConnect2(
+        where_.host.c_str(), std::stoi(where_.port), nullptr, AF_UNSPEC,
+        HTTP_ENCRYPTION_IF_REQUESTED, 1, bounds_.connect_ms, nullptr);
+    if (probe == nullptr) return false;
+    answer_expired = 0;
+    answer_fd = httpGetFd(probe);
+    int failed = 0;
+    {
+      ScopedAlarm bound(OnAnswerBound, bounds_.answer_ms, 0);
+      failed = httpEncryption(probe, HTTP_ENCRYPTION_ALWAYS);
+    }
+    answer_fd = -1;
+    httpClose(probe);
+    return failed == 0 && answer_expired == 0;
   }
 
   // An IPP answer that refuses `operation`.

@@ -357,6 +357,18 @@ TEST(TevIpp, SecurePrinterCertificateIsKeptAndAChangedOneIs68) {
   EXPECT_TRUE(second.SpooledJobs().empty());
   EXPECT_EQ(testing::ReadFileBytes(kept), first_certificate);
 
+  // A kept certificate that cannot be read is not replaced silently.
+  testing::WriteFileBytes(kept, "not a certificate\n");
+  ProcessResult corrupt = run_tev(second);
+  EXPECT_EQ(corrupt.status, 68) << corrupt.out << corrupt.err;
+  EXPECT_EQ(corrupt.err, "tev: " + second.SecureUri() +
+                             ": the certificate kept for the printer in " +
+                             kept +
+                             " cannot be read (delete it to trust the "
+                             "printer's present certificate)\n");
+  EXPECT_EQ(testing::ReadFileBytes(kept), "not a certificate\n");
+  EXPECT_TRUE(second.SpooledJobs().empty());
+
   // The user who replaced the certificate deletes the kept one.
   std::filesystem::remove(kept);
   ProcessResult replaced = run_tev(second);
@@ -381,6 +393,9 @@ TEST(TevIpp, SecurePrinterWithoutAPlaceForItsCertificatePrintsAndWarns) {
       {{{"HOME", file_home}},
        {},
        "cannot make " + file_home + "/.cups: Not a directory"},
+      {{{"HOME", "relative/home"}},
+       {},
+       "HOME is not an absolute path (relative/home)"},
   };
   std::size_t jobs = 0;
   for (const auto& c : cases) {
@@ -454,6 +469,94 @@ TEST(TevIpp, SecurePrinterBehindATls13FrontEndPrints) {
   EXPECT_EQ(jobs[0].second,
             "\x1b"
             "E\r\n");
+}
+
+// A certificate of the test's own for 127.0.0.1 in `dir`, valid between
+// the two dates (YYYYMMDDHHMMSSZ), made by openssl as its own CA.
+void MakeCertificate(const TempDir& dir, const std::string& start,
+                     const std::string& end) {
+  testing::WriteFileBytes(dir.File("index.txt"), "");
+  testing::WriteFileBytes(dir.File("serial"), "01\n");
+  testing::WriteFileBytes(
+      dir.File("ca.conf"),
+      "[ca]\ndefault_ca = here\n[here]\ndir = " + dir.path() +
+          "\ndatabase = $dir/index.txt\nserial = "
+          "$dir/serial\nnew_certs_dir = $dir\ndefault_md "
+          "= sha256\npolicy = any\n[any]\ncommonName = "
+          "supplied\n");
+  ProcessResult request = RunProcess(
+      "/usr/bin/openssl",
+      {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", dir.File("key.pem"),
+       "-out", dir.File("req.pem"), "-subj", "/CN=127.0.0.1"});
+  ASSERT_EQ(request.status, 0) << request.err;
+  ProcessResult signed_ = RunProcess(
+      "/usr/bin/openssl",
+      {"ca", "-batch", "-config", dir.File("ca.conf"), "-selfsign", "-keyfile",
+       dir.File("key.pem"), "-in", dir.File("req.pem"), "-out",
+       dir.File("cert.pem"), "-startdate", start, "-enddate", end});
+  ASSERT_EQ(signed_.status, 0) << signed_.err;
+}
+
+// A TLS front end on a free loopback port before the printer at
+// `printer_port`, with the certificate of MakeCertificate in `dir`.
+int StartTlsFrontEnd(ChildProcess& front, const TempDir& dir,
+                     int printer_port) {
+  const int port = LoopbackPrinter::ClosedPort();
+  testing::ProcessOptions quiet;
+  quiet.null_input = true;
+  EXPECT_EQ(
+      front.Spawn(testing::ProcessSpec(
+          "/usr/bin/socat",
+          {"OPENSSL-LISTEN:" + std::to_string(port) +
+               ",bind=127.0.0.1,reuseaddr,fork,cert=" + dir.File("cert.pem") +
+               ",key=" + dir.File("key.pem") + ",verify=0",
+           "TCP:127.0.0.1:" + std::to_string(printer_port)},
+          quiet)),
+      0);
+  EXPECT_TRUE(Listens(port));
+  return port;
+}
+
+// A certificate whose time has not come is told apart from an expired
+// one: the clocks are the likely fault. A plain ipp:// request to a port
+// that takes only TLS is told to use ipps://.
+TEST(TevIpp, CertificateDatesAndTlsOnlyPortsAreNamed) {
+  IppPrinter printer({});
+  const struct {
+    std::string start, end;
+    std::string note;
+  } cases[] = {
+      {"20991231000000Z", "21001231000000Z",
+       "the printer's certificate is not valid yet (check the clocks of this "
+       "machine and the printer)"},
+      {"20000101000000Z", "20010101000000Z",
+       "the printer's certificate has expired"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    TempDir dir;
+    MakeCertificate(dir, c.start, c.end);
+    ChildProcess front;
+    const int port = StartTlsFrontEnd(front, dir, printer.port());
+    const std::string where =
+        "127.0.0.1:" + std::to_string(port) + "/ipp/print";
+    ProcessResult secure =
+        RunProcess("tev", {"/RESET"},
+                   PrinterOptions({{"TEV_LPT1", "ipps://" + where},
+                                   {"HOME", dir.path()}}));
+    EXPECT_EQ(secure.status, 68) << secure.out << secure.err;
+    EXPECT_THAT(secure.err,
+                ::testing::StartsWith("tev: ipps://" + where + ": " + c.note));
+    ProcessResult plain = RunProcess(
+        "tev", {"/RESET"},
+        PrinterOptions({{"TEV_LPT1", "ipp://" + where}, {"HOME", dir.path()}}));
+    EXPECT_EQ(plain.status, 68) << plain.out << plain.err;
+    EXPECT_THAT(plain.err,
+                ::testing::EndsWith("; the printer takes only TLS at this "
+                                    "port: use ipps://" +
+                                    where + "\n"));
+  }
+  EXPECT_TRUE(printer.SpooledJobs().empty());
 }
 
 TEST(TevIpp, NothingListeningIs68WithANote) {
