@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,6 +27,8 @@
 #include "tests/support/ipp_printer.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/port_cases.h"
+#include "tests/support/port_holding_process.h"
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/run_process.h"
 #include "tests/support/scripted_ipp_printer.h"
 #include "tests/support/tev_process.h"
@@ -770,6 +773,42 @@ TEST(TevIpp, DefaultPortPrintsThroughTheLocalPrintersCupsQueue) {
             "\x1b"
             "E\r\n\x1b&l1O\r\n\x1b(s16H\b\r\r\n");
 
+  // The same when /dev/usb/lp0 is there but CUPS's usb backend holds it:
+  // here a terminal in exclusive mode, held by what /proc shows as a
+  // backend of cupsd, and tev run as another user than root (root would
+  // get it open all the same).
+  testing::PseudoTerminal terminal;
+  ASSERT_EQ(chown(terminal.slave_path().c_str(), 65534, 65534), 0);
+  testing::PortHoldingProcess::Options backend_options;
+  backend_options.hold = testing::PortHoldingProcess::Hold::kExclusive;
+  backend_options.name = "usb";
+  backend_options.parent_name = "cupsd";
+  backend_options.printer = "desk";
+  backend_options.as_nobody = true;
+  testing::PortHoldingProcess backend(terminal.slave_path(), backend_options);
+  testing::HideDefaultPrinterDevices(terminal.slave_path());
+  ProcessResult held =
+      RunProcess("/usr/bin/setpriv",
+                 {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                  testing::BuiltTool("tev"), "/RESET"},
+                 run_options);
+  EXPECT_EQ(held.status, 0) << held.out << held.err << cups.Log();
+  EXPECT_EQ(held.err, "tev: /dev/usb/lp0 is held by process " +
+                          std::to_string(backend.pid()) +
+                          " (usb), CUPS's usb backend; printing through the "
+                          "CUPS queue desk "
+                          "(TEV_LPT1=ipp://localhost/printers/desk chooses it "
+                          "for good)\n"
+                          "tev: ipp://localhost/printers/desk: job 2 "
+                          "completed: the printer printed 1 page\n");
+  ASSERT_EQ(printer.SpooledJobs().size(), 2u) << cups.Log();
+  EXPECT_EQ(printer.SpooledJobs()[1].second,
+            "\x1b"
+            "E\r\n");
+  backend.Release();
+  ASSERT_EQ(umount("/dev/usb/lp0"), 0);
+  ASSERT_EQ(unlink("/dev/usb/lp0"), 0);
+
   cups.AddQueue("usb-desk", "usb://HP/DeskJet%20500?serial=1");
   ProcessResult several = RunProcess("tev", args, run_options);
   EXPECT_EQ(several.status, 68) << several.out << several.err;
@@ -778,7 +817,7 @@ TEST(TevIpp, DefaultPortPrintsThroughTheLocalPrintersCupsQueue) {
             "queues for a printer on this machine; choose one:\n"
             "  TEV_LPT1=ipp://localhost/printers/desk\n"
             "  TEV_LPT1=ipp://localhost/printers/usb-desk\n");
-  EXPECT_EQ(printer.SpooledJobs().size(), 1u);
+  EXPECT_EQ(printer.SpooledJobs().size(), 2u);
 
   // A port variable always wins.
   TempDir dir;
