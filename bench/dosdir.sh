@@ -1,27 +1,31 @@
 #!/usr/bin/env bash
-# dosdir against find listing the same names, sizes and times, on
-# directories of 100,000 and 1,000,000 files. Each pair runs both tools,
-# the order alternating from pair to pair, so neither always runs on a cache
-# the other warmed. Prints each tool's times, the median and the spread
-# (lowest and highest, and the middle half) of the per-pair ratios, and the
-# peak memory (maximum resident set) of both. Goals: median time ratio
-# dosdir / find at or below 1.0 at 100,000 entries and 1.1 at 1,000,000;
-# peak memory at most find's. TZ is set, as find reads the zone file for
-# every entry without it.
+# dosdir against find listing the same names, sizes and times, on two kinds
+# of directory: "thirds", a third each of long names, 8.3 names and mixed
+# case, sizes 0 to 999 (100,000 and 1,000,000 files); and "halves", a
+# million empty files, half of them 8.3 names and half long names that share
+# a prefix ("Long File Name N.data"), so that every alias is numbered. Each
+# pair runs both tools, the order alternating from pair to pair, so neither
+# always runs on a cache the other warmed. Prints each tool's times, the
+# median and the spread (lowest and highest, and the middle half) of the
+# per-pair ratios, and the peak memory (maximum resident set) of both.
+# Goals: median time ratio dosdir / find at or below 1.0 on the thirds of
+# 100,000 entries and 1.1 on each tree of 1,000,000; peak memory at most
+# find's. TZ is set, as find reads the zone file for every entry without it.
 #
-#   bench/dosdir.sh [BIN_DIR] [PAIRS] [SIZES...]
-#   (defaults: build/default/bin, 11 (at least 8), 100000 1000000;
-#   files go to $TMPDIR and are removed afterwards, or, with
-#   DOSDIR_BENCH_TREES set, are made once in that folder and kept, so that
-#   runs before and after a change list the same trees)
+#   bench/dosdir.sh [BIN_DIR] [PAIRS] [TREES...]
+#   (defaults: build/default/bin, 11 (at least 8), thirds:100000
+#   thirds:1000000 halves:1000000; a bare number N is thirds:N; files go to
+#   $TMPDIR and are removed afterwards, or, with DOSDIR_BENCH_TREES set, are
+#   made once in that folder and kept, so that runs before and after a
+#   change list the same trees)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${1:-$here/build/default/bin}"
 pairs="${2:-11}"
 [ "$pairs" -ge 8 ] || { echo "at least 8 pairs" >&2; exit 2; }
 shift $(($# > 2 ? 2 : $#))
-sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(100000 1000000)
+trees=("$@")
+[ ${#trees[@]} -gt 0 ] || trees=(thirds:100000 thirds:1000000 halves:1000000)
 [ -x "$bin/dosdir" ] || { echo "no $bin/dosdir: build first" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (package time)" >&2; exit 2; }
 export TZ=UTC
@@ -41,8 +45,16 @@ measure() {
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 status=0
-for files in "${sizes[@]}"; do
-  dir="${DOSDIR_BENCH_TREES:-$work}/files-$files"
+for tree in "${trees[@]}"; do
+  case "$tree" in
+    *:*) kind=${tree%%:*} files=${tree#*:} ;;
+    *) kind=thirds files=$tree ;;
+  esac
+  case "$kind" in
+    thirds | halves) ;;
+    *) echo "unknown tree kind $kind (thirds or halves)" >&2; exit 2 ;;
+  esac
+  dir="${DOSDIR_BENCH_TREES:-$work}/$kind-$files"
   if [ -n "${DOSDIR_BENCH_TREES:-}" ] && [ -f "$dir.complete" ]; then
     made=1
   else
@@ -50,15 +62,22 @@ for files in "${sizes[@]}"; do
     rm -rf "$dir"
     mkdir -p "$dir"
   fi
-  # Long names (aliases), 8.3 names and mixed case, sizes of 0 to 999.
-  ((made)) || python3 - "$dir" "$files" <<'PY'
+  ((made)) || python3 - "$dir" "$files" "$kind" <<'PY'
 import os, sys
-d, n = sys.argv[1], int(sys.argv[2])
+d, n, kind = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 for i in range(n):
-    name = ("report-%06d.data" % i) if i % 3 == 0 else \
-           ("F%07d.TXT" % i) if i % 3 == 1 else ("Mixed%03d.c" % (i % 1000) + str(i))
+    if kind == "thirds":
+        # Long names (aliases), 8.3 names and mixed case, sizes 0 to 999.
+        name = ("report-%06d.data" % i) if i % 3 == 0 else \
+               ("F%07d.TXT" % i) if i % 3 == 1 else ("Mixed%03d.c" % (i % 1000) + str(i))
+        size = i % 1000
+    else:
+        # Empty: 8.3 names, and long names whose aliases all share a basis.
+        name = ("F%07d.TXT" % i) if i % 2 == 0 else ("Long File Name %d.data" % i)
+        size = 0
     fd = os.open(os.path.join(d, name), os.O_WRONLY | os.O_CREAT, 0o644)
-    os.write(fd, b"x" * (i % 1000))
+    if size:
+        os.write(fd, b"x" * size)
     os.close(fd)
 PY
   [ -z "${DOSDIR_BENCH_TREES:-}" ] || touch "$dir.complete"
@@ -69,7 +88,7 @@ PY
   "${find_cmd[@]}" > /dev/null
   lines_dosdir=$("${dosdir_cmd[@]}" | wc -l)
   lines_find=$(find "$dir" -maxdepth 1 -type f | wc -l)
-  echo "$files files: dosdir lists $lines_dosdir, find $lines_find"
+  echo "$kind, $files files: dosdir lists $lines_dosdir, find $lines_find"
 
   ratios=() d_ms=() f_ms=() d_kib=() f_kib=()
   for ((i = 0; i < pairs; i++)); do
@@ -92,7 +111,7 @@ PY
     END { printf "%s to %s, middle half %s to %s", v[1], v[NR],
           v[int((NR + 3) / 4)], v[int((3 * NR + 3) / 4)] }')
   goal=1.1
-  [ "$files" -gt 100000 ] || goal=1.0
+  [ "$kind" != thirds ] || [ "$files" -gt 100000 ] || goal=1.0
   dk=$(median "${d_kib[@]}") fk=$(median "${f_kib[@]}")
   mr=$(awk -v a="$dk" -v b="$fk" 'BEGIN { printf "%.2f", a / b }')
   echo "  median dosdir $(median "${d_ms[@]}") ms, median find $(median "${f_ms[@]}") ms"
