@@ -64,12 +64,21 @@ std::optional<std::string_view> FaultOf(const IppPrinterState& state) {
 }
 
 std::string Report(const IppPrinterState& state) {
+  // A printer may list thousands: the note names the first few.
+  constexpr std::size_t kShownReasons = 10;
   std::string reasons;
+  std::size_t listed = 0, more = 0;
   for (const std::string& reason : state.reasons) {
     if (reason.ends_with("-report")) continue;
+    if (listed == kShownReasons) {
+      ++more;
+      continue;
+    }
     if (!reasons.empty()) reasons += ", ";
     reasons += reason;
+    ++listed;
   }
+  if (more > 0) reasons += " and " + std::to_string(more) + " more";
   if (state.message.empty() && reasons.empty()) return {};
   std::string text = "; the printer reports";
   if (!state.message.empty()) text += " \"" + state.message + "\"";
@@ -81,10 +90,7 @@ std::string Report(const IppPrinterState& state) {
 // turn an error into a report once the job is over.
 void IppPrinterStateHistory::Add(const IppPrinterState& latest) {
   for (const std::string& reason : latest.reasons) {
-    if (std::find(seen_.reasons.begin(), seen_.reasons.end(), reason) ==
-        seen_.reasons.end()) {
-      seen_.reasons.push_back(reason);
-    }
+    if (known_.insert(reason).second) seen_.reasons.push_back(reason);
   }
   const bool fault_now = FaultOf(latest).has_value();
   if (fault_now || !fault_message_) {

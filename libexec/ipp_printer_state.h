@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace tev {
@@ -43,6 +44,7 @@ class IppPrinterStateHistory {
 
  private:
   IppPrinterState seen_;
+  std::unordered_set<std::string> known_;  // the reasons in seen_
   bool fault_message_ = false;
 };
 

@@ -79,6 +79,27 @@ TEST(IppPrinterState, ReasonsGiveTheOutcomeAndTheReport) {
   }
 }
 
+// A printer that lists thousands of reasons gets a note of the first ten
+// and a count of the rest, and a job's readings of them merge quickly.
+TEST(IppPrinterState, ManyReasonsAreCutShort) {
+  IppPrinterState state;
+  state.state = 4;
+  for (int i = 0; i < 40000; ++i) {
+    state.reasons.push_back("vendor-" + std::to_string(i) + "-warning");
+  }
+  IppPrinterStateHistory history;
+  history.Add(state);
+  history.Add(state);
+  EXPECT_EQ(history.seen().reasons.size(), 40000u);
+  std::string first_ten;
+  for (int i = 0; i < 10; ++i) {
+    first_ten +=
+        (i > 0 ? ", vendor-" : "vendor-") + std::to_string(i) + "-warning";
+  }
+  EXPECT_EQ(Report(history.seen()),
+            "; the printer reports (" + first_ten + " and 39990 more)");
+}
+
 // The readings of one job: every reason seen counts, in the order first
 // seen, and the message quoted is that of the last reading with a fault.
 TEST(IppPrinterStateHistory, KeepsEveryReasonAndTheMessageOfTheLastFault) {
