@@ -44,6 +44,7 @@
 #include "platform/linux/ports/helper_protocol.h"
 #include "platform/linux/scoped_alarm.h"
 #include "platform/ports/port_location.h"
+#include "platform/ports/printer_languages.h"
 #include "platform/standard_files.h"
 
 namespace tev {
@@ -240,6 +241,7 @@ class Printer {
     }
     const char* format =
         Supports(attributes, kPclFormat) ? kPclFormat : kOctetStream;
+    WarnWithoutPcl(attributes);
     ippDelete(attributes);
     if (job.empty()) return {kIppCompleted, "the printer answers"};
 
@@ -565,6 +567,22 @@ class Printer {
   Outcome Ended() const {
     return {kIppStopped,
             "the helper was ended by signal " + std::to_string(ending_signal)};
+  }
+
+  // A printer whose document formats are listed without PCL is told
+  // about on standard error (tev passes it on as a warning); the job still
+  // goes, as the lists are often incomplete.
+  static void WarnWithoutPcl(ipp_t* attributes) {
+    ipp_attribute_t* attr = ippFindAttribute(
+        attributes, "document-format-supported", IPP_TAG_MIMETYPE);
+    std::vector<std::string> formats;
+    for (int i = 0; attr != nullptr && i < ippGetCount(attr); ++i) {
+      const char* value = ippGetString(attr, i, nullptr);
+      if (value != nullptr) formats.emplace_back(value);
+    }
+    if (formats.empty() || MimeTypesSpeakPcl(formats)) return;
+    std::fprintf(stderr, "%s\n",
+                 NoPclWarning("document-format-supported", formats).c_str());
   }
 
   static bool Supports(ipp_t* attributes, const char* format) {

@@ -148,6 +148,8 @@ class IppDevice : public SpoolDevice {
           PassOnWarnings(result.err);
           return;
         }
+        // That the printer lists no PCL explains a refusal as well.
+        PassOnWarnings(result.err, kIppNoPclWarningStart);
         RaiseHostFailure(*code,
                          HostFailureNote(location_, answer.substr(tab + 1)));
       }
@@ -177,11 +179,13 @@ class IppDevice : public SpoolDevice {
  private:
   // What the helper says on standard error about a job that went well
   // (a printer's certificate it could not keep), one note a line.
-  void PassOnWarnings(std::string_view said) const {
+  // Only the lines that start with `start`, when it is given.
+  void PassOnWarnings(std::string_view said,
+                      std::string_view start = {}) const {
     while (!said.empty()) {
       std::string_view line = said.substr(0, said.find('\n'));
       said.remove_prefix(std::min(said.size(), line.size() + 1));
-      if (line.empty()) continue;
+      if (line.empty() || !line.starts_with(start)) continue;
       std::string note = HostFailureNote(location_, line) + "\n";
       std::fwrite(note.data(), 1, note.size(), stderr);
     }
