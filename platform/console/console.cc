@@ -9,23 +9,12 @@
 namespace tev {
 
 namespace {
-ConsoleOutput*& Installed() {
-  static ConsoleOutput* console = nullptr;
-  return console;
-}
 constexpr std::size_t kConsoleColumns = 80;
 }  // namespace
 
 ConsoleOutput& Console() {
-  ConsoleOutput* console = Installed();
-  return console != nullptr ? *console : StandardOutputConsole();
+  return Seam<ConsoleOutput>::Or(StandardOutputConsole);
 }
-
-ScopedConsole::ScopedConsole(ConsoleOutput& console) : previous_(Installed()) {
-  Installed() = &console;
-}
-
-ScopedConsole::~ScopedConsole() { Installed() = previous_; }
 
 void PrintLine(std::initializer_list<std::string_view> items) {
   std::string line;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/seam.h"
+
 namespace tev {
 
 // Where console bytes go: standard output, or a capture in tests.
@@ -27,16 +29,7 @@ class ConsoleOutput {
 ConsoleOutput& Console();
 
 // Installs `console` for the lifetime of the object (tests).
-class ScopedConsole {
- public:
-  explicit ScopedConsole(ConsoleOutput& console);
-  ~ScopedConsole();
-  ScopedConsole(const ScopedConsole&) = delete;
-  ScopedConsole& operator=(const ScopedConsole&) = delete;
-
- private:
-  ConsoleOutput* previous_;
-};
+using ScopedConsole = Seam<ConsoleOutput>::Scoped;
 
 // Keeps every byte written; `terminal` decides whether a clear is written.
 class CaptureConsole : public ConsoleOutput {

@@ -5,14 +5,7 @@
 
 namespace tev::dos {
 namespace {
-InterruptHandler*& Installed() {
-  static InterruptHandler* handler = nullptr;
-  return handler;
-}
-InterruptHandler& Handler() {
-  InterruptHandler* handler = Installed();
-  return handler != nullptr ? *handler : HostDos();
-}
+InterruptHandler& Handler() { return Seam<InterruptHandler>::Or(HostDos); }
 }  // namespace
 
 void CallInterrupt(std::uint8_t number, const Registers& in, Registers& out) {
@@ -30,12 +23,5 @@ void CallInterrupt(std::uint8_t number, const RegistersLong& in,
   Handler().Interrupt(number, registers, true);
   out = registers;
 }
-
-ScopedInterruptHandler::ScopedInterruptHandler(InterruptHandler& handler)
-    : previous_(Installed()) {
-  Installed() = &handler;
-}
-
-ScopedInterruptHandler::~ScopedInterruptHandler() { Installed() = previous_; }
 
 }  // namespace tev::dos

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/seam.h"
+
 namespace tev::dos {
 
 inline constexpr std::uint8_t kDosInterrupt = 0x21;
@@ -64,16 +66,7 @@ void CallInterrupt(std::uint8_t number, const RegistersLong& in,
                    RegistersLong& out);
 
 // Installs `handler` for the lifetime of the object (tests).
-class ScopedInterruptHandler {
- public:
-  explicit ScopedInterruptHandler(InterruptHandler& handler);
-  ~ScopedInterruptHandler();
-  ScopedInterruptHandler(const ScopedInterruptHandler&) = delete;
-  ScopedInterruptHandler& operator=(const ScopedInterruptHandler&) = delete;
-
- private:
-  InterruptHandler* previous_;
-};
+using ScopedInterruptHandler = Seam<InterruptHandler>::Scoped;
 
 }  // namespace tev::dos
 

@@ -23,11 +23,6 @@ constexpr std::array<std::pair<std::string_view, PortId>, 8> kPortNames = {{
     {"COM4:", PortId::kCom4},
 }};
 
-PortOpener*& InstalledOpener() {
-  static PortOpener* opener = nullptr;
-  return opener;
-}
-
 class PortFile : public OpenFile {
  public:
   PortFile(PortId port, std::unique_ptr<PortDevice> device)
@@ -55,17 +50,7 @@ std::string_view PortNameText(PortId port) {
   return kPortNames[static_cast<std::size_t>(port)].first;
 }
 
-PortOpener& Ports() {
-  PortOpener* opener = InstalledOpener();
-  return opener != nullptr ? *opener : HostPortOpener();
-}
-
-ScopedPortOpener::ScopedPortOpener(PortOpener& opener)
-    : previous_(InstalledOpener()) {
-  InstalledOpener() = &opener;
-}
-
-ScopedPortOpener::~ScopedPortOpener() { InstalledOpener() = previous_; }
+PortOpener& Ports() { return Seam<PortOpener>::Or(HostPortOpener); }
 
 void OpenPortForOutput(std::string_view name, int file_number) {
   std::optional<PortId> port = ParsePortName(name);

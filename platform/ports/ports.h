@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/seam.h"
+
 namespace tev {
 
 // Which port a channel is opened on, one for each name it may be opened
@@ -53,16 +55,7 @@ class PortOpener {
 PortOpener& Ports();
 
 // Installs `opener` for the lifetime of the object (tests).
-class ScopedPortOpener {
- public:
-  explicit ScopedPortOpener(PortOpener& opener);
-  ~ScopedPortOpener();
-  ScopedPortOpener(const ScopedPortOpener&) = delete;
-  ScopedPortOpener& operator=(const ScopedPortOpener&) = delete;
-
- private:
-  PortOpener* previous_;
-};
+using ScopedPortOpener = Seam<PortOpener>::Scoped;
 
 }  // namespace tev
 

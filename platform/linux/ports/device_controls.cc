@@ -37,23 +37,15 @@ class HostControls : public DeviceControls {
   }
 };
 
-DeviceControls*& InstalledControls() {
+DeviceControls& HostDeviceControls() {
   static HostControls host;
-  static DeviceControls* installed = &host;
-  return installed;
+  return host;
 }
 
 }  // namespace
 
-DeviceControls& Controls() { return *InstalledControls(); }
-
-ScopedDeviceControls::ScopedDeviceControls(DeviceControls& controls)
-    : previous_(InstalledControls()) {
-  InstalledControls() = &controls;
-}
-
-ScopedDeviceControls::~ScopedDeviceControls() {
-  InstalledControls() = previous_;
+DeviceControls& Controls() {
+  return Seam<DeviceControls>::Or(HostDeviceControls);
 }
 
 }  // namespace tev

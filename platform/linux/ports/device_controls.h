@@ -5,6 +5,7 @@
 #define TEV_PLATFORM_LINUX_PORTS_DEVICE_CONTROLS_H_
 
 #include "platform/linux/host_layer.h"
+#include "platform/seam.h"
 
 namespace tev {
 
@@ -36,16 +37,7 @@ class DeviceControls {
 DeviceControls& Controls();
 
 // Installs `controls` for the lifetime of the object (tests).
-class ScopedDeviceControls {
- public:
-  explicit ScopedDeviceControls(DeviceControls& controls);
-  ~ScopedDeviceControls();
-  ScopedDeviceControls(const ScopedDeviceControls&) = delete;
-  ScopedDeviceControls& operator=(const ScopedDeviceControls&) = delete;
-
- private:
-  DeviceControls* previous_;
-};
+using ScopedDeviceControls = Seam<DeviceControls>::Scoped;
 
 }  // namespace tev
 

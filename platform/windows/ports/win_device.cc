@@ -68,9 +68,9 @@ class SystemControls : public DeviceControls {
   }
 };
 
-DeviceControls*& Installed() {
-  static DeviceControls* controls = nullptr;
-  return controls;
+DeviceControls& SystemDeviceControls() {
+  static SystemControls system;
+  return system;
 }
 
 }  // namespace
@@ -131,17 +131,8 @@ int WriteFailureCode(PortId port, DWORD error) {
 }
 
 DeviceControls& Controls() {
-  static SystemControls system;
-  DeviceControls* installed = Installed();
-  return installed != nullptr ? *installed : system;
+  return Seam<DeviceControls>::Or(SystemDeviceControls);
 }
-
-ScopedDeviceControls::ScopedDeviceControls(DeviceControls& controls)
-    : previous_(Installed()) {
-  Installed() = &controls;
-}
-
-ScopedDeviceControls::~ScopedDeviceControls() { Installed() = previous_; }
 
 HandleDevice::HandleDevice(UniqueHandle handle, PortId port, std::string where,
                            bool overlapped)

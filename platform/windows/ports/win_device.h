@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/ports/ports.h"
+#include "platform/seam.h"
 #include "platform/windows/host_layer.h"
 #include "platform/windows/win_text.h"
 
@@ -80,16 +81,8 @@ class DeviceControls {
 };
 DeviceControls& Controls();
 
-class ScopedDeviceControls {
- public:
-  explicit ScopedDeviceControls(DeviceControls& controls);
-  ~ScopedDeviceControls();
-  ScopedDeviceControls(const ScopedDeviceControls&) = delete;
-  ScopedDeviceControls& operator=(const ScopedDeviceControls&) = delete;
-
- private:
-  DeviceControls* previous_;
-};
+// Installs `controls` for the lifetime of the object (tests).
+using ScopedDeviceControls = Seam<DeviceControls>::Scoped;
 
 // A port reached through a handle: a file, a parallel or serial device.
 // Writes hand over every byte or raise; a write that takes nothing for the
