@@ -60,8 +60,10 @@ TEST(TevNetwork, ResetByThePrinterIs57OnTheDefaultPort68OnLptN) {
         RunProcess("tev", OnPort(c, {"/RESET", "/FF", "/TEST"}),
                    PortOptions({{c.variable, printer.Location()}}));
     EXPECT_EQ(run.status, c.code) << run.out << run.err;
-    EXPECT_EQ(run.err.rfind("tev: " + printer.Location() + ": ", 0), 0u)
-        << run.err;
+    // Whether the reset comes before the shutdown of our side or after
+    // it, it is told as the reset it is.
+    EXPECT_EQ(run.err,
+              "tev: " + printer.Location() + ": Connection reset by peer\n");
   }
 }
 

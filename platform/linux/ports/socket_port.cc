@@ -124,13 +124,15 @@ class SocketDevice : public FdPortDevice {
     }
   }
 
-  // The bytes sent that the printer has not acknowledged yet (SIOCOUTQ
-  // counts the unsent ones and those in flight); -1 when the system does
-  // not say.
+  // The bytes sent that the printer has not acknowledged yet, once our
+  // side is shut (SIOCOUTQ counts the unsent ones and those in flight);
+  // -1 when the system does not say.
   int Unacknowledged() const {
     int queued = 0;
     if (ioctl(fd(), SIOCOUTQ, &queued) != 0) return -1;
-    return queued;
+    // Our side is shut: the FIN counts as one in the queue, and an
+    // acknowledgement of it is not needed to know the bytes were taken.
+    return std::max(0, queued - 1);
   }
 
   int SocketError() const {

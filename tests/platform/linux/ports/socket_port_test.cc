@@ -17,6 +17,7 @@
 #include "tests/support/port_cases.h"
 #include "tests/support/port_testing.h"
 #include "tests/support/pseudo_terminal.h"
+#include "tests/support/slow_line.h"
 #include "tests/support/snmp_agent.h"
 
 namespace tev {
@@ -191,6 +192,27 @@ TEST(SocketPort, MalformedLocationIs68AndSaysWhatIsWrong) {
     EXPECT_EQ(HostOpenCode(PortId::kLpt3), kErrorDeviceUnavailable);
     EXPECT_EQ(HostNote(), "tev: " + c.location + ": " + c.note);
   }
+}
+
+// A printer that closes its side but never acknowledges the bytes (here
+// they wait on a line that passes a byte a second) has not taken the job:
+// at the close bound the run is a time-out that says how many bytes are
+// still unacknowledged.
+TEST(SocketPort, CloseWithoutAcknowledgementIsATimeout) {
+  testing::SlowLine line(150, 1);
+  LoopbackPrinter printer(Behaviour::kCloseAtOnce);
+  const std::string location = printer.Location() + "?snmp=off";
+  ScopedEnv env("TEV_LPT1", location);
+  ScopedPortTimeouts restore;
+  PortTimeouts().close_wait_ms = 500;
+  std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortId::kLpt1);
+  device->Write(
+      "\x1b"
+      "E\r\n");
+  EXPECT_EQ(RaisedCode([&] { device->Close(); }), kErrorDeviceTimeout);
+  EXPECT_EQ(HostNote(), "tev: " + location +
+                            ": the printer closed the connection but did not "
+                            "acknowledge 4 of the 4 bytes sent within 500 ms");
 }
 
 TEST(SocketPort, PrinterThatNeverAnswersIsATimeout) {
