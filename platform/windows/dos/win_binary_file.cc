@@ -237,9 +237,21 @@ std::uint64_t CopyWholeBlocks(int source_number, int destination_number,
   if (whole <= start) return 0;
   const bool sparse_target = GetFileType(to.handle()) == FILE_TYPE_DISK;
   const LONGLONG out_start = Position(to);
+  const std::vector<FILE_ALLOCATED_RANGE_BUFFER> ranges =
+      DataRanges(from, start, size.QuadPart);
+  // A source with holes gives a sparse copy, so that the ranges passed over
+  // take no room either; a file system without sparse files fills them.
+  LONGLONG covered = 0;
+  for (const FILE_ALLOCATED_RANGE_BUFFER& range : ranges) {
+    covered += range.Length.QuadPart;
+  }
+  if (sparse_target && covered < size.QuadPart - start) {
+    DWORD returned = 0;
+    DeviceIoControl(to.handle(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0,
+                    &returned, nullptr);
+  }
   std::vector<char> buffer(kCopyPiece);
-  for (const FILE_ALLOCATED_RANGE_BUFFER& range :
-       DataRanges(from, start, size.QuadPart)) {
+  for (const FILE_ALLOCATED_RANGE_BUFFER& range : ranges) {
     LONGLONG at = std::max(range.FileOffset.QuadPart, start);
     const LONGLONG end =
         std::min(range.FileOffset.QuadPart + range.Length.QuadPart, whole);
