@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/ascii.h"
-#include "platform/linux/dos/dos_names.h"
+#include "platform/dos/dos_names.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 
 #include "platform/ascii.h"
 #include "platform/clock.h"
+#include "platform/dos/dos_names.h"
 #include "platform/error.h"
 #include "platform/file_numbers.h"
 #include "platform/host_note.h"
-#include "platform/linux/dos/dos_names.h"
 #include "tests/support/pty_keyboard.h"
 #include "tests/support/run_process.h"
 #include "utility/system.h"

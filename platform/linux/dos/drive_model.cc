@@ -13,14 +13,11 @@
 #include <vector>
 
 #include "platform/ascii.h"
-#include "platform/linux/dos/dos_names.h"
+#include "platform/dos/dos_names.h"
+#include "platform/linux/dos/host_directory.h"
 #include "platform/linux/dos/host_dos.h"
 
 namespace tev::dos {
-
-HostDirectory::~HostDirectory() {
-  if (fd_ >= 0) close(fd_);
-}
 
 std::string HostPath::AccessPath() const {
   if (path.size() < PATH_MAX) return path;
@@ -211,7 +208,7 @@ std::optional<std::string> FoldedHostName(int dir_fd, std::string_view name) {
 std::optional<std::string> LookUpName(int dir_fd, std::string_view name) {
   if (auto folded = FoldedHostName(dir_fd, name)) return folded;
   if (!MayBeAlias(name)) return std::nullopt;
-  std::optional<DirectoryNames> names = DirectoryNames::ReadAt(dir_fd);
+  std::optional<DirectoryNames> names = ReadDirectoryNamesAt(dir_fd);
   if (!names) return std::nullopt;
   return names->Match(name);
 }
@@ -455,7 +452,7 @@ std::string ShortNameIn(int dir_fd, const std::string& name) {
   // An 8.3 name in upper case keeps its name whatever else the directory
   // holds; only other names need the directory's other names.
   if (FitsShortName(name) && UpperAscii(name) == name) return name;
-  if (std::optional<DirectoryNames> names = DirectoryNames::ReadAt(dir_fd)) {
+  if (std::optional<DirectoryNames> names = ReadDirectoryNamesAt(dir_fd)) {
     if (auto short_name = names->ShortNameOf(name)) return *short_name;
   }
   return FitsShortName(name) ? UpperAscii(name)

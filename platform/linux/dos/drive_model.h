@@ -15,7 +15,7 @@
 // the drive's root. Doubled separators count as one.
 // Each component is matched in its directory: the exact host name first,
 // then a host name equal but for letter case, then an 8.3 name or alias of
-// platform/linux/dos/dos_names.h, so "C:\USR\SHARE\DOC" and "/usr/share/doc"
+// platform/dos/dos_names.h, so "C:\USR\SHARE\DOC" and "/usr/share/doc"
 // name the same directory and so does "C:\HOME\LONGFI~1" for a host name
 // such as "longfilename". A component that matches no host entry so is read
 // as DOS reads it: refused (3) when a point follows the one that starts its
@@ -45,6 +45,7 @@
 
 #include "platform/dos/memory.h"
 #include "platform/linux/host_layer.h"
+#include "platform/linux/unique_fd.h"
 
 namespace tev::dos {
 
@@ -135,13 +136,10 @@ enum class FinalComponent {
 class HostDirectory {
  public:
   explicit HostDirectory(int fd) : fd_(fd) {}
-  ~HostDirectory();
-  HostDirectory(const HostDirectory&) = delete;
-  HostDirectory& operator=(const HostDirectory&) = delete;
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
  private:
-  int fd_;
+  UniqueFd fd_;
 };
 using HostDirectoryRef = std::shared_ptr<const HostDirectory>;
 

@@ -1,8 +1,6 @@
 // The bounded table of directory-search snapshots.
 #include "platform/linux/dos/find_slots.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -15,7 +13,6 @@ void FindSlots::CloseAll() {
 }
 
 void FindSlots::Release(Slot& slot) {
-  if (slot.snapshot.directory_fd >= 0) close(slot.snapshot.directory_fd);
   slot.snapshot = FindSnapshot{};
   slot.serial = 0;
   slot.bytes = 0;

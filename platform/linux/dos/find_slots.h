@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/dos/dos_names.h"
+#include "platform/dos/dos_names.h"
 #include "platform/linux/host_layer.h"
+#include "platform/linux/unique_fd.h"
 
 namespace tev::dos {
 
@@ -18,7 +19,7 @@ namespace tev::dos {
 // ".." when they are to be shown, then the matching entries in the order
 // of their short names.
 struct FindSnapshot {
-  int directory_fd = -1;  // owned by the slot; closed when the slot goes
+  UniqueFd directory;  // closed when the slot goes
   std::uint8_t mask = 0;
   std::vector<std::string> own_entries;  // ".", "..", shown as directories
   DirectoryNames names;

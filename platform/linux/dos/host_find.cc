@@ -16,13 +16,14 @@
 #include <string>
 
 #include "platform/dos/dos_date.h"
+#include "platform/dos/dos_names.h"
 #include "platform/dos/dos_structures.h"
 #include "platform/dos/memory.h"
 #include "platform/linux/dos/dos_file_info.h"
-#include "platform/linux/dos/dos_names.h"
 #include "platform/linux/dos/drive_model.h"
 #include "platform/linux/dos/find_slots.h"
 #include "platform/linux/dos/handlers.h"
+#include "platform/linux/dos/host_directory.h"
 #include "platform/linux/dos/host_dos.h"
 
 namespace tev::dos {
@@ -44,20 +45,18 @@ bool MaskAdmits(std::uint8_t mask, std::uint8_t attributes) {
   return (guarded & ~mask) == 0;
 }
 
-// The snapshot of a search in the directory open as `directory_fd` (which
-// the snapshot takes over, also when there is none).
-std::optional<FindSnapshot> TakeSnapshot(int directory_fd, bool root,
+// The snapshot of a search in the directory open as `directory` (which the
+// snapshot takes over; it is closed when there is none).
+std::optional<FindSnapshot> TakeSnapshot(UniqueFd directory, bool root,
                                          const std::string& final_name,
                                          std::uint8_t mask) {
   FindSnapshot snapshot;
-  snapshot.directory_fd = directory_fd;
+  snapshot.directory = std::move(directory);
   snapshot.mask = mask;
   const bool has_own_entries = !root && (mask & kAttrDirectory) != 0;
-  std::optional<DirectoryNames> names = DirectoryNames::ReadAt(directory_fd);
-  if (!names) {
-    close(directory_fd);
-    return std::nullopt;
-  }
+  std::optional<DirectoryNames> names =
+      ReadDirectoryNamesAt(snapshot.directory.get());
+  if (!names) return std::nullopt;
   if (final_name == "." || final_name == "..") {
     if (has_own_entries) snapshot.own_entries.push_back(final_name);
     return snapshot;
@@ -101,13 +100,13 @@ bool FillNextEntry(const FindSnapshot& snapshot, FindDataView& data,
                               snapshot.own_entries[position].size())
                   : snapshot.names.host_name(position - own);
     struct stat st;
-    if (fstatat(snapshot.directory_fd, host_name.data(), &st, 0) != 0) {
+    if (fstatat(snapshot.directory.get(), host_name.data(), &st, 0) != 0) {
       continue;  // gone since the snapshot, or a dangling link
     }
     const std::uint8_t attributes =
         own_entry
             ? kAttrDirectory
-            : DosAttributesAt(snapshot.directory_fd, host_name.data(), st);
+            : DosAttributesAt(snapshot.directory.get(), host_name.data(), st);
     if (!MaskAdmits(snapshot.mask, attributes)) continue;
     const DosDateTime stamp = DosDateTimeOf(st.st_mtime);
     data.set_attribute(attributes);
@@ -164,15 +163,16 @@ void HandleFindFirst(RegistersLong& r) {
     return;
   }
   // Through the directory's descriptor: the search works at any depth.
-  const int directory_fd =
-      openat(split->directory->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory_fd < 0) {
+  UniqueFd directory(
+      openat(split->directory->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory) {
     Fail(r, DosErrorOfHost(errno, kDosPathNotFound));
     return;
   }
   errno = 0;
-  std::optional<FindSnapshot> snapshot = TakeSnapshot(
-      directory_fd, split->host_directory == "/", split->final_name, mask);
+  std::optional<FindSnapshot> snapshot =
+      TakeSnapshot(std::move(directory), split->host_directory == "/",
+                   split->final_name, mask);
   if (!snapshot) {
     Fail(r, DosErrorOfHost(errno, kDosPathNotFound));
     return;

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "platform/ascii.h"
+#include "platform/dos/dos_names.h"
 #include "platform/dos/memory.h"
 #include "platform/dos/psp.h"
-#include "platform/linux/dos/dos_names.h"
+#include "platform/linux/dos/host_directory.h"
 
 extern char** environ;
 
@@ -47,7 +48,7 @@ std::string DosPathOfHostPath(std::string_view host_path) {
     start = end + 1;
     if (component.empty()) continue;
     std::optional<std::string> short_name;
-    if (auto names = DirectoryNames::Read(host_directory)) {
+    if (auto names = ReadDirectoryNames(host_directory)) {
       short_name = names->ShortNameOf(component);
     }
     dos_path += '\\';

@@ -7,8 +7,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/linux/dos/dos_names.h"
+#include "platform/dos/dos_names.h"
 #include "platform/linux/dos/drive_model.h"
+#include "platform/linux/dos/host_directory.h"
 #include "platform/linux/dos/host_dos.h"
 #include "tests/support/run_process.h"
 
@@ -210,7 +211,7 @@ TEST_F(DriveModel, NewFinalNameResolvesInItsDirectory) {
 
 TEST_F(DriveModel, ChangeDirectoryMovesProcessAndShowsShortNames) {
   const std::string alias =
-      *DirectoryNames::Read(root_)->ShortNameOf("longdirectoryname");
+      *ReadDirectoryNames(root_)->ShortNameOf("longdirectoryname");
   EXPECT_EQ(alias.substr(0, 7), "LONGDI~");
   ASSERT_TRUE(ChangeDirectory(alias).ok());
   EXPECT_EQ(std::filesystem::current_path().string(),

@@ -10,12 +10,13 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/dos/dos_names.h"
 #include "platform/dos/dos_structures.h"
 #include "platform/dos/memory.h"
 #include "platform/dos/registers.h"
-#include "platform/linux/dos/dos_names.h"
 #include "platform/linux/dos/drive_model.h"
 #include "platform/linux/dos/find_slots.h"
+#include "platform/linux/dos/host_directory.h"
 #include "platform/linux/dos/host_dos.h"
 #include "tests/support/run_process.h"
 #include "tests/support/user_xattrs.h"
@@ -137,7 +138,7 @@ class HostFind : public ::testing::Test {
   }
 
   std::string AliasOf(const std::string& host_name) {
-    return *DirectoryNames::Read(root_)->ShortNameOf(host_name);
+    return *ReadDirectoryNames(root_)->ShortNameOf(host_name);
   }
 
   testing::TempDir temp_;

@@ -8,9 +8,10 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/dos/dos_names.h"
 #include "platform/dos/drive_space.h"
-#include "platform/linux/dos/dos_names.h"
 #include "platform/linux/dos/drive_model.h"
+#include "platform/linux/dos/host_directory.h"
 #include "tests/support/run_process.h"
 #include "utility/drives.h"
 
@@ -26,7 +27,7 @@ std::string DosFormOf(const std::string& host_path) {
   std::string dos = "C:";
   std::filesystem::path directory = "/";
   for (const auto& part : std::filesystem::path(host_path).relative_path()) {
-    auto names = dos::DirectoryNames::Read(directory.string());
+    auto names = dos::ReadDirectoryNames(directory.string());
     dos += '\\';
     dos += *names->ShortNameOf(part.string());
     directory /= part;

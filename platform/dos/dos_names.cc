@@ -1,9 +1,5 @@
 // Short names and aliases of host names.
-#include "platform/linux/dos/dos_names.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/dos/dos_names.h"
 
 #include <algorithm>
 #include <cstring>
@@ -535,19 +531,10 @@ class ShortNameAssigner {
   std::vector<std::uint8_t> ranks_;
 };
 
-std::optional<DirectoryNames> DirectoryNames::Read(
-    const std::string& host_directory) {
-  const int fd =
-      open(host_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<DirectoryNames> names = ReadAt(fd);
-  close(fd);
-  return names;
-}
-
-std::optional<DirectoryNames> DirectoryNames::ReadAt(int dir_fd) {
+std::optional<DirectoryNames> DirectoryNames::FromListing(
+    const HostNameLister& list) {
   DirectoryNames names;
-  const bool read = ForEachHostName(dir_fd, [&](std::string_view name) {
+  const bool read = list([&](std::string_view name) {
     names.AddName(name);
     return true;
   });
@@ -663,23 +650,6 @@ std::optional<std::string> DirectoryNames::ShortNameOf(
 
 bool MayBeAlias(std::string_view dos_name) {
   return dos_name.find('~') != std::string_view::npos;
-}
-
-bool ForEachHostName(int dir_fd,
-                     const std::function<bool(std::string_view)>& visit) {
-  const int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), closedir);
-  if (!dir) {
-    close(fd);
-    return false;
-  }
-  while (dirent* entry = readdir(dir.get())) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (!visit(name)) break;
-  }
-  return true;
 }
 
 }  // namespace tev::dos

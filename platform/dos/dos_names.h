@@ -1,7 +1,7 @@
 // DOS 8.3 names for host names: which host names fit 8.3 as they stand, the
 // short aliases of those that do not, and the short names of one directory.
-#ifndef TEV_PLATFORM_LINUX_DOS_DOS_NAMES_H_
-#define TEV_PLATFORM_LINUX_DOS_DOS_NAMES_H_
+#ifndef TEV_PLATFORM_DOS_DOS_NAMES_H_
+#define TEV_PLATFORM_DOS_DOS_NAMES_H_
 
 #include <algorithm>
 #include <cstdint>
@@ -11,8 +11,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/linux/host_layer.h"
 
 namespace tev::dos {
 
@@ -95,11 +93,12 @@ bool MatchesSearchName(std::string_view search_name,
 // any other name is looked up among the host names alone.
 bool MayBeAlias(std::string_view dos_name);
 
-// Calls `visit` with each host name of the directory open as `dir_fd`
-// (without "." and "..") until it gives false; the descriptor stays open
-// and unmoved. False when the directory cannot be read.
-bool ForEachHostName(int dir_fd,
-                     const std::function<bool(std::string_view)>& visit);
+// What reads the host names of one directory for the DOS side: calls
+// `visit` with each (without "." and "..") until it gives false; false when
+// the directory cannot be read. The host supplies it (for Linux,
+// platform/linux/dos/host_directory.h).
+using HostNameVisitor = std::function<bool(std::string_view)>;
+using HostNameLister = std::function<bool(const HostNameVisitor& visit)>;
 
 // A short name as text (up to twelve characters).
 struct ShortNameText {
@@ -144,10 +143,9 @@ class EntryName {
 // until KeepSortedByShortName.
 class DirectoryNames {
  public:
-  // Reads the directory at `host_directory`, or the one open as `dir_fd`
-  // (which stays open and the caller's); nothing when it cannot be read.
-  static std::optional<DirectoryNames> Read(const std::string& host_directory);
-  static std::optional<DirectoryNames> ReadAt(int dir_fd);
+  // The names that `list` gives, with their short names; nothing when it
+  // cannot read its directory.
+  static std::optional<DirectoryNames> FromListing(const HostNameLister& list);
   DirectoryNames() = default;  // an empty directory
   explicit DirectoryNames(const std::vector<std::string>& host_names);
 
@@ -209,4 +207,4 @@ ShortNameText ShortNameOfKey(std::uint64_t key);
 
 }  // namespace tev::dos
 
-#endif  // TEV_PLATFORM_LINUX_DOS_DOS_NAMES_H_
+#endif  // TEV_PLATFORM_DOS_DOS_NAMES_H_

@@ -1,5 +1,5 @@
 // 8.3 names, aliases and DOS search names.
-#include "platform/linux/dos/dos_names.h"
+#include "platform/dos/dos_names.h"
 
 #include <gtest/gtest.h>
 
