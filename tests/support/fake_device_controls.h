@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/linux/ports/device_controls.h"
@@ -37,6 +39,8 @@ class FakeDeviceControls : public DeviceControls {
   ControlScript queued_output;
   ControlScript printer_status;
   int drain_err = 0;
+  // The device ID the driver gives, if any.
+  std::optional<std::string> device_id;
 
   // What the device was asked, in counts.
   int modem_line_readings = 0;
@@ -50,6 +54,7 @@ class FakeDeviceControls : public DeviceControls {
   ControlReading QueuedOutputBytes(int fd) override;
   int DrainOutput(int fd) override;
   ControlReading PrinterStatus(int fd) override;
+  std::optional<std::string> DeviceId(int) override { return device_id; }
 
  private:
   ScopedDeviceControls installed_;

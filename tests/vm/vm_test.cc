@@ -77,6 +77,8 @@ std::vector<const char*> Modules() {
 // Status lines of the USB printer gadget, as GADGET_SET_PRINTER_STATUS
 // takes them: 08 not error, 10 selected, 20 paper empty.
 #define READY "0x18"
+// The USB printer gadget that init.sh makes.
+#define GADGET "/sys/kernel/config/usb_gadget/tev"
 #define PAPER_OUT "0x38"
 #define ERROR_LINE "0x10"
 #define OFF_LINE "0x08"
@@ -221,6 +223,19 @@ const std::vector<DeviceCase>& Cases() {
       // No variable and no parallel printer: LPT1 is the USB printer.
       {"usb_default", "", "/RESET", "", "status=" READY "\tbefore=rmmod lp", 0,
        kReset},
+      // A printer whose device ID names no PCL: the bytes go, with a
+      // warning. The gadget's ID changes only while its function is out of
+      // the configuration (the printer unplugged); it stays changed for the
+      // runs after.
+      {"usb_no_pcl", kUsb, "/RESET", "",
+       "status=" READY "\tbefore=udc=$(cat " GADGET "/UDC); echo >" GADGET
+       "/UDC; rm " GADGET "/configs/c.1/printer.lp; echo 'MFG:TEV;MDL:Photo;"
+       "COMMAND SET:ESCPL2,BDC;' >" GADGET
+       "/functions/printer.lp/pnp_string; changed=$?; ln -s " GADGET
+       "/functions/printer.lp " GADGET "/configs/c.1/; echo $udc >" GADGET
+       "/UDC; for i in $(seq 100); do [ -e /dev/usb/lp0 ] && [ -e "
+       "/dev/g_printer0 ] && break; sleep 0.1; done; exit $changed",
+       0, kReset},
       // Unplugged in the middle of the run; last, as the printer stays gone.
       {"usb_unplugged", kUsb, kStalled, "",
        "status=" READY "\ttake=4\tafter=1500\tunplug", 68, kReset, 5000},
@@ -599,6 +614,18 @@ TEST_F(VmTest, SerialFrameAsTevSetsIt) {
   EXPECT_EQ(result["frame"], "baud=300 bits=7 parity=even stop=1 dtr=1 rts=1");
   EXPECT_EQ(result["frame_after"],
             "baud=300 bits=7 parity=even stop=1 dtr=1 rts=1");
+}
+
+// usblp hands over the gadget's device ID (its pnp_string).
+TEST_F(VmTest, DeviceIdWithoutPclIsAWarning) {
+  auto& result = TheMachine().results["usb_no_pcl"];
+  EXPECT_NE(result["output"].find(
+                "tev: /dev/usb/lp0: the printer's device ID names ESCPL2, BDC "
+                "but not PCL; the bytes are sent all the same"),
+            std::string::npos)
+      << result["output"];
+  EXPECT_EQ(TheMachine().results["usb_a"]["output"].find("not PCL"),
+            std::string::npos);
 }
 
 TEST_F(VmTest, SystemConsoleIsRefusedAndLeftAsItWas) {

@@ -6,6 +6,9 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 
+#include <optional>
+#include <string>
+
 namespace tev {
 namespace {
 
@@ -34,6 +37,14 @@ class HostControls : public DeviceControls {
   }
   ControlReading PrinterStatus(int fd) override {
     return ReadControl(fd, LPGETSTATUS);
+  }
+  std::optional<std::string> DeviceId(int fd) override {
+    // usblp's request, its buffer's size in the request number; the lp
+    // driver refuses it. The ID's own length bytes say how much it fills.
+    char id[1024] = {};
+    const unsigned long request = _IOC(_IOC_READ, 'P', 1, sizeof id);
+    if (ioctl(fd, request, id) < 0) return std::nullopt;
+    return std::string(id, sizeof id);
   }
 };
 

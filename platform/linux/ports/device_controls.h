@@ -1,8 +1,11 @@
 // The controls of a port device beside its bytes: the modem lines, the
-// output queue and the printer's status lines, reached through one seam so
-// that tests can play them from a script.
+// output queue, the printer's status lines and its device ID, reached through
+// one seam so that tests can play them from a script.
 #ifndef TEV_PLATFORM_LINUX_PORTS_DEVICE_CONTROLS_H_
 #define TEV_PLATFORM_LINUX_PORTS_DEVICE_CONTROLS_H_
+
+#include <optional>
+#include <string>
 
 #include "platform/linux/host_layer.h"
 #include "platform/seam.h"
@@ -31,6 +34,11 @@ class DeviceControls {
   // The printer's status lines as the printer drivers give them (the
   // LP_P* bits of linux/lp.h).
   virtual ControlReading PrinterStatus(int fd) = 0;
+  // The printer's IEEE 1284 device ID as the USB printer driver gives it
+  // (two length bytes first); nothing where the driver has none.
+  virtual std::optional<std::string> DeviceId(int /*fd*/) {
+    return std::nullopt;
+  }
 };
 
 // The controls in use: the host's unless a test installed others.

@@ -7,12 +7,18 @@
 #include <sys/ioctl.h>
 #include <sys/sysmacros.h>
 
+#include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/linux/ports/device_controls.h"
+#include "platform/linux/ports/host_device.h"
 #include "platform/linux/ports/host_ports.h"
+#include "platform/ports/printer_languages.h"
 
 namespace tev {
 namespace {
@@ -152,6 +158,23 @@ class ParallelDevice : public FdPortDevice {
   long long last_reading_ms_ = -1;
 };
 
+// A printer whose device ID lists its languages without PCL is told about
+// on standard error; the bytes still go, as the lists are often
+// incomplete.
+void WarnWithoutPcl(int fd, const std::string& path) {
+  std::optional<std::string> id = Controls().DeviceId(fd);
+  if (!id) return;
+  std::optional<std::vector<std::string>> languages =
+      DeviceIdLanguages(DeviceIdText(*id));
+  if (!languages || languages->empty() || DeviceIdSpeaksPcl(*languages)) {
+    return;
+  }
+  const std::string note =
+      HostFailureNote(path, NoPclWarning("device ID", *languages)) + "\n";
+  std::fwrite(note.data(), 1, note.size(), stderr);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 bool IsPrinterDevice(const struct stat& info) {
@@ -206,6 +229,7 @@ std::unique_ptr<PortDevice> OpenParallelDevice(UniqueFd fd, PortId port,
                                                std::string path) {
   // The USB printer driver has no such switch and fails at once anyway.
   ioctl(fd.get(), LPABORT, 1);
+  WarnWithoutPcl(fd.get(), path);
   return std::make_unique<ParallelDevice>(std::move(fd), port, std::move(path));
 }
 

@@ -37,6 +37,7 @@ using testing::RaisedCode;
 using testing::ScopedPortTimeouts;
 using testing::Steps;
 using testing::TempDir;
+using std::string_literals::operator""s;
 
 // Status bytes as the printer drivers give them: 20h paper out, 10h
 // selected, 08h no error.
@@ -437,6 +438,45 @@ TEST(PrinterStallWatch, FaultEndsTheRunOnceItHasHeldForItsTime) {
       EXPECT_EQ(watch.Reading(r.status, r.stalled_ms), r.code)
           << std::hex << r.status << std::dec << " at " << r.stalled_ms;
     }
+  }
+}
+
+// The device ID's command set decides: a printer that names PCL opens
+// quietly, one that names only other languages gets a warning, and the
+// bytes go either way.
+TEST(ParallelPort, DeviceIdWithoutPclIsAWarning) {
+  const struct {
+    std::optional<std::string> id;
+    std::string warning;
+  } cases[] = {
+      {std::nullopt, ""},
+      {"\x00\x1b"
+       "MFG:HP;CMD:PJL,PCL,PCLXL;"s,
+       ""},
+      // The length in the wrong byte order.
+      {"\x1f\x00"
+       "MFG:EPSON;COMMAND SET:ESCPL2;"s,
+       ": the printer's device ID names ESCPL2 but not PCL; the bytes are "
+       "sent all the same\n"},
+  };
+  for (const auto& c : cases) {
+    testing::FakeDeviceControls controls;
+    controls.printer_status = Steps({{kReady}});
+    controls.device_id = c.id;
+    FifoPrinter printer;
+    FifoReader reader(printer.path);
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<PortDevice> device = printer.Open();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    device->Write(
+        "\x1b"
+        "E\r\n");
+    device->Close();
+    EXPECT_EQ(said,
+              c.warning.empty() ? "" : "tev: " + printer.path + c.warning);
+    EXPECT_EQ(reader.Bytes(),
+              "\x1b"
+              "E\r\n");
   }
 }
 
