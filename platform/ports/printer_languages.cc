@@ -1,4 +1,4 @@
-// Reading the languages a printer names.
+// Judging the languages a printer names.
 #include "platform/ports/printer_languages.h"
 
 #include <algorithm>
@@ -9,7 +9,11 @@
 namespace tev {
 namespace {
 
+// The most of the printer's own words a warning shows.
 constexpr std::size_t kShownBytes = 200;
+constexpr std::size_t kShownModelBytes = 80;
+
+constexpr std::string_view kOctetStream = "APPLICATION/OCTET-STREAM";
 
 std::string_view Trim(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\r\n");
@@ -18,85 +22,109 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-// The items of a list separated by `separator`, each trimmed, empty ones
-// left out.
-std::vector<std::string> Items(std::string_view list, char separator) {
-  std::vector<std::string> items;
-  while (!list.empty()) {
-    const std::size_t end = std::min(list.find(separator), list.size());
-    std::string_view item = Trim(list.substr(0, end));
-    if (!item.empty()) items.emplace_back(item);
-    list.remove_prefix(std::min(end + 1, list.size()));
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::vector<std::string> NamedTypes(const std::vector<std::string>& types) {
+  std::vector<std::string> named;
+  for (const std::string& type : types) {
+    if (UpperAscii(type) != kOctetStream) named.push_back(type);
   }
-  return items;
+  return named;
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string joined;
+  for (const std::string& item : items) {
+    if (!joined.empty()) joined += ", ";
+    joined += item;
+  }
+  return joined;
+}
+
+// "Acme Laser 5" from MFG:Acme;MDL:Laser 5, the model alone when it
+// names its maker already.
+std::string PrinterName(const DeviceId& id) {
+  std::string name = id.model;
+  if (!id.manufacturer.empty() &&
+      !UpperAscii(id.model).starts_with(UpperAscii(id.manufacturer))) {
+    name = id.model.empty() ? id.manufacturer : id.manufacturer + " " + name;
+  }
+  return name;
 }
 
 }  // namespace
 
-std::string DeviceIdText(std::string_view raw) {
-  if (raw.size() < 2) return {};
-  const auto high = static_cast<unsigned char>(raw[0]);
-  const auto low = static_cast<unsigned char>(raw[1]);
-  const std::size_t big = high * 256u + low;
-  const std::size_t little = low * 256u + high;
-  // The length counts its own two bytes; the order that fits the data is
-  // the one meant, the standard's (big-endian) first.
-  std::size_t length = raw.size();
-  if (big >= 2 && big <= raw.size()) {
-    length = big;
-  } else if (little >= 2 && little <= raw.size()) {
-    length = little;
+bool IsPclLanguage(std::string_view language) {
+  std::string name;
+  for (char c : language) {
+    if (c != ' ' && c != '-' && c != '_') name += UpperAscii(c);
   }
-  std::string text;
-  for (char c : raw.substr(2, length - 2)) {
-    if (c != '\0') text += c;
-  }
-  return text;
+  if (name.starts_with("HP")) name.erase(0, 2);
+  if (!name.starts_with("PCL")) return false;
+  const std::string_view level = std::string_view(name).substr(3);
+  // PCL alone, or a level of 3 to 5 with what follows it (5E, 3GUI).
+  if (level.empty()) return true;
+  return IsDigit(level[0]) && level[0] >= '3' && level[0] <= '5' &&
+         (level.size() == 1 || !IsDigit(level[1]));
 }
 
-std::optional<std::vector<std::string>> DeviceIdLanguages(
-    std::string_view text) {
-  for (const std::string& field : Items(text, ';')) {
-    const std::size_t colon = field.find(':');
-    if (colon == std::string::npos) continue;
-    const std::string key =
-        UpperAscii(Trim(std::string_view(field).substr(0, colon)));
-    if (key == "CMD" || key == "COMMAND SET") {
-      return Items(std::string_view(field).substr(colon + 1), ',');
-    }
-  }
-  return std::nullopt;
+bool IsPclMimeType(std::string_view type) {
+  return UpperAscii(Trim(type)) == "APPLICATION/VND.HP-PCL";
 }
 
 std::vector<std::string> MimeTypeList(std::string_view list) {
-  return Items(list, ',');
+  std::vector<std::string> types;
+  while (!list.empty()) {
+    const std::size_t end = std::min(list.find(','), list.size());
+    const std::string_view type = Trim(list.substr(0, end));
+    if (!type.empty()) types.emplace_back(type);
+    list.remove_prefix(std::min(end + 1, list.size()));
+  }
+  return types;
 }
 
 bool DeviceIdSpeaksPcl(const std::vector<std::string>& languages) {
-  return std::any_of(
-      languages.begin(), languages.end(), [](const std::string& language) {
-        const std::string upper = UpperAscii(language);
-        return upper.starts_with("PCL") || upper.starts_with("HP-PCL") ||
-               upper.starts_with("HPPCL");
-      });
+  return std::any_of(languages.begin(), languages.end(),
+                     [](const std::string& l) { return IsPclLanguage(l); });
 }
 
 bool MimeTypesSpeakPcl(const std::vector<std::string>& types) {
-  return std::any_of(types.begin(), types.end(), [](const std::string& type) {
-    return UpperAscii(type).starts_with("APPLICATION/VND.HP-PCL");
-  });
+  return std::any_of(types.begin(), types.end(),
+                     [](const std::string& t) { return IsPclMimeType(t); });
 }
 
-std::string NoPclWarning(std::string_view source,
-                         const std::vector<std::string>& languages) {
-  std::string listed;
-  for (const std::string& language : languages) {
-    if (!listed.empty()) listed += ", ";
-    listed += language;
+std::optional<std::string> NoPclWarning(const PrinterLanguages& printer) {
+  const std::vector<std::string> types = NamedTypes(printer.mime_types);
+  std::vector<std::string> languages;
+  if (printer.device_id && printer.device_id->languages) {
+    languages = *printer.device_id->languages;
   }
-  return "the printer's " + std::string(source) + " names " +
-         TerminalText(listed, kShownBytes) +
-         " but not PCL; the bytes are sent all the same";
+  if (DeviceIdSpeaksPcl(languages) || MimeTypesSpeakPcl(types)) {
+    return std::nullopt;
+  }
+  std::string warning = "the printer";
+  if (printer.device_id) {
+    const std::string name = PrinterName(*printer.device_id);
+    if (!name.empty()) {
+      warning += " (" + TerminalText(name, kShownModelBytes) + ")";
+    }
+  }
+  if (!languages.empty()) {
+    warning += " names " + TerminalText(Joined(languages), kShownBytes) +
+               " in its device ID";
+  } else if (!types.empty()) {
+    warning += " names " + TerminalText(Joined(types), kShownBytes) +
+               " in its " + printer.mime_source;
+  } else {
+    return std::nullopt;
+  }
+  return warning +
+         " but not PCL, so it may print nothing; the bytes are sent all the "
+         "same";
+}
+
+std::optional<std::string> PdlWarning(std::string_view pdl) {
+  return NoPclWarning({std::nullopt, MimeTypeList(pdl), "DNS-SD advert"});
 }
 
 }  // namespace tev

@@ -58,9 +58,9 @@ TEST(TevDnssd, PdlDatastreamAdvertGetsTheRawBytes) {
   run = RunProcess("tev", kArgs, PortOptions({{"TEV_LPT1", photo}}));
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.err, "tev: " + photo +
-                         ": the printer's DNS-SD advert names "
-                         "application/pdf, image/urf but not PCL; the bytes "
-                         "are sent all the same\n");
+                         ": the printer names application/pdf, image/urf in "
+                         "its DNS-SD advert but not PCL, so it may print "
+                         "nothing; the bytes are sent all the same\n");
   EXPECT_EQ(pdf.Bytes(), kBytes);
 }
 

@@ -106,10 +106,9 @@ std::string AgentOptions(const DnssdLocation& location) {
 void CheckPdl(const std::string& where, const ResolvedPrinter& printer) {
   std::optional<std::string> pdl = TxtValue(printer, "pdl");
   if (!pdl) return;
-  const std::vector<std::string> types = MimeTypeList(*pdl);
-  if (types.empty() || MimeTypesSpeakPcl(types)) return;
-  const std::string note =
-      HostFailureNote(where, NoPclWarning("DNS-SD advert", types)) + "\n";
+  std::optional<std::string> warning = PdlWarning(*pdl);
+  if (!warning) return;
+  const std::string note = HostFailureNote(where, *warning) + "\n";
   std::fwrite(note.data(), 1, note.size(), stderr);
   std::fflush(stderr);
 }

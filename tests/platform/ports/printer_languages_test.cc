@@ -1,4 +1,5 @@
-// The languages printers name, in the shapes real printers give them.
+// Which of the languages printers name are PCL, and the warning for a
+// printer whose lists leave it out.
 #include "platform/ports/printer_languages.h"
 
 #include <gtest/gtest.h>
@@ -6,50 +7,87 @@
 namespace tev {
 namespace {
 
-using std::string_literals::operator""s;
-
-TEST(DeviceId, ReadsTheCommandSetOfRealWorldShapes) {
+TEST(PrinterLanguages, PclIsItsLevelsThreeToFiveNotPclXlOrPclm) {
   const struct {
-    std::string raw;  // as the driver hands it over, length bytes first
-    std::optional<std::vector<std::string>> languages;
+    const char* language;
+    bool pcl;
   } cases[] = {
-      // The standard's big-endian length, counting its own two bytes.
-      {"\x00\x2a"
-       "MFG:HP;MDL:DeskJet 930C;CMD:PCL,MLC,PJL;"s,
-       {{"PCL", "MLC", "PJL"}}},
-      // The length in the wrong byte order.
-      {"\x2c\x00"
-       "MFG:Acme;CMD:POSTSCRIPT,PDF;CLS:PRINTER;"s,
-       {{"POSTSCRIPT", "PDF"}}},
-      // A NUL before a field, long key names, blanks around them.
-      {"\x00\x3b"
-       "MANUFACTURER:EPSON;\0COMMAND SET:ESCPL2,BDC ;MODEL:ET-2750;"s,
-       {{"ESCPL2", "BDC"}}},
-      {"\x00\x20"
-       "mfg:Brother; cmd : PCL5E, PJL ;"s,
-       {{"PCL5E", "PJL"}}},
-      // No command set at all, and a length that fits no order.
-      {"\x00\x11MFG:HP;MDL:X;"s, std::nullopt},
-      {"\xff\xff"
-       "MFG:Zebra;CMD:ZPL;"s,
-       {{"ZPL"}}},
+      {"PCL", true},         {"pcl", true},     {"PCL3", true},
+      {"PCL3GUI", true},     {"PCL5", true},    {"PCL5c", true},
+      {"PCL5E", true},       {"PCL 5e", true},  {"HP-PCL", true},
+      {"PCLXL", false},      {"PCL XL", false}, {"PCL6", false},
+      {"PCLm", false},       {"PCL10", false},  {"PJL", false},
+      {"POSTSCRIPT", false}, {"HPGL2", false},  {"", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DeviceIdLanguages(DeviceIdText(c.raw)), c.languages) << c.raw;
+    EXPECT_EQ(IsPclLanguage(c.language), c.pcl) << c.language;
+  }
+  EXPECT_TRUE(IsPclMimeType("application/vnd.hp-PCL"));
+  EXPECT_TRUE(IsPclMimeType(" Application/VND.HP-pcl "));
+  EXPECT_FALSE(IsPclMimeType("application/vnd.hp-PCLXL"));
+  EXPECT_FALSE(IsPclMimeType("application/PCLm"));
+  EXPECT_EQ(MimeTypeList(" application/pdf,, image/urf ,"),
+            (std::vector<std::string>{"application/pdf", "image/urf"}));
+}
+
+TEST(PrinterLanguages, WarnsOnlyWhenALanguageIsNamedAndPclIsNot) {
+  const DeviceId postscript{"Acme", "Laser 5", {{"POSTSCRIPT", "PDF"}}};
+  const DeviceId pcl{"HP", "HP DeskJet 930C", {{"MLC", "PCL", "PJL"}}};
+  const DeviceId silent{"HP", "X", std::nullopt};
+  const DeviceId empty{"", "", {{}}};
+  const std::string tail =
+      " but not PCL, so it may print nothing; the bytes are sent all the same";
+  const struct {
+    const char* what;
+    PrinterLanguages printer;
+    std::optional<std::string> warning;
+  } cases[] = {
+      {"device ID without PCL, named with its maker",
+       {postscript, {}, ""},
+       "the printer (Acme Laser 5) names POSTSCRIPT, PDF in its device ID" +
+           tail},
+      {"device ID with PCL", {pcl, {}, ""}, std::nullopt},
+      {"no command set, no formats", {silent, {}, ""}, std::nullopt},
+      {"an empty command set names nothing", {empty, {}, ""}, std::nullopt},
+      {"formats without PCL; the model names its maker",
+       {DeviceId{"HP", "HP Photo", std::nullopt},
+        {"application/pdf", "application/octet-stream", "image/urf"},
+        "IPP attributes"},
+       "the printer (HP Photo) names application/pdf, image/urf in its IPP "
+       "attributes" +
+           tail},
+      {"PCL among the formats outweighs a device ID without it",
+       {postscript, {"application/vnd.hp-PCL"}, "IPP attributes"},
+       std::nullopt},
+      {"PCL in the device ID outweighs formats without it",
+       {pcl, {"application/pdf"}, "IPP attributes"},
+       std::nullopt},
+      {"octet-stream alone names no language",
+       {std::nullopt, {"application/octet-stream"}, "DNS-SD advert"},
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NoPclWarning(c.printer), c.warning) << c.what;
   }
 }
 
-TEST(DeviceId, PclInAnyOfItsNamesCounts) {
-  EXPECT_TRUE(DeviceIdSpeaksPcl({"PJL", "PCL"}));
-  EXPECT_TRUE(DeviceIdSpeaksPcl({"pcl3gui"}));
-  EXPECT_TRUE(DeviceIdSpeaksPcl({"PCL5E"}));
-  EXPECT_FALSE(DeviceIdSpeaksPcl({"POSTSCRIPT", "PJL", "ESCPL2"}));
-  EXPECT_TRUE(MimeTypesSpeakPcl(
-      MimeTypeList("application/pdf, application/vnd.hp-PCL")));
-  EXPECT_FALSE(MimeTypesSpeakPcl(MimeTypeList("application/pdf,image/urf")));
-  EXPECT_EQ(NoPclWarning("device ID", {"ESCPL2", "BDC\x1b[2J"}),
-            "the printer's device ID names ESCPL2, BDC?[2J but not PCL; the "
-            "bytes are sent all the same");
+// The advert's pdl value, as the DNS-SD port passes it.
+TEST(PrinterLanguages, PdlValueIsJudgedAsItsMimeTypes) {
+  EXPECT_EQ(PdlWarning("application/postscript,application/vnd.hp-PCL"),
+            std::nullopt);
+  EXPECT_EQ(PdlWarning(""), std::nullopt);
+  EXPECT_EQ(PdlWarning("application/pdf, image/urf"),
+            "the printer names application/pdf, image/urf in its DNS-SD "
+            "advert but not PCL, so it may print nothing; the bytes are sent "
+            "all the same");
+}
+
+TEST(PrinterLanguages, PrintersWordsAreMadeSafeForATerminal) {
+  const DeviceId id{"Evil\x1b]0;x\a", "", {{"ESCPL2", "BDC\x1b[2J"}}};
+  EXPECT_EQ(NoPclWarning({id, {}, ""}),
+            "the printer (Evil?]0;x?) names ESCPL2, BDC?[2J in its device ID "
+            "but not PCL, so it may print nothing; the bytes are sent all the "
+            "same");
 }
 
 }  // namespace
