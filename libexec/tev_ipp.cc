@@ -57,6 +57,9 @@ constexpr std::size_t kAnswerLimitBytes = 1 << 20;
 // How long the helper, told to end, may take to cancel the job it made.
 constexpr int kCancelLimitMs = 2000;
 constexpr int kPollPauseMs = 200;
+// How long a TLS handshake may take that only tells whether a port that
+// dropped a plain request takes TLS.
+constexpr int kTlsProbeMs = 2000;
 constexpr const char* kPclFormat = "application/vnd.hp-PCL";
 constexpr const char* kOctetStream = "application/octet-stream";
 
@@ -669,7 +672,8 @@ class Printer {
   }
 
   // Whether a TLS handshake with the printer succeeds, on a connection of
-  // its own, within the connect and answer bounds.
+  // its own, within the connect bound and a short one for the handshake
+  // (a server that is not TLS may wait in silence for more).
   bool TakesOnlyTls() const {
     http_t* probe = httpConnect2(
         where_.host.c_str(), std::stoi(where_.port), nullptr, AF_UNSPEC,
@@ -679,7 +683,8 @@ class Printer {
     answer_fd = httpGetFd(probe);
     int failed = 0;
     {
-      ScopedAlarm bound(OnAnswerBound, bounds_.answer_ms, 0);
+      ScopedAlarm bound(OnAnswerBound,
+                        std::min(bounds_.answer_ms, kTlsProbeMs), 0);
       failed = httpEncryption(probe, HTTP_ENCRYPTION_ALWAYS);
     }
     answer_fd = -1;

@@ -86,8 +86,10 @@ TEST(TevNetwork, PrinterThatNeverAnswersTimesOutAfterTenSeconds) {
 // meet a closed connection, which the printer resets. The close alone is
 // no proof that the printer took them.
 TEST(TevNetwork, PrinterThatClosesBeforeTheBytesArriveIsNoSuccess) {
-  // The opening passes at once; the bytes after it take half a second.
-  testing::SlowLine line(150, 140);
+  // The opening passes at once; each packet after it takes about a
+  // second, so the bytes arrive long after the printer's close even on a
+  // busy machine.
+  testing::SlowLine line(150, 70);
   LoopbackPrinter printer(Behaviour::kCloseAtOnce);
   const std::string location = printer.Location() + "?snmp=off";
   ProcessResult run =

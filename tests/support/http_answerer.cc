@@ -72,10 +72,17 @@ void HttpAnswerer::Answer(int connection) {
   if (!send_all(answer_)) return;
   while (!repeat_.empty() && send_all(repeat_)) {
   }
-  // Gives the other side its time to read the answer before the close.
+  // Gives the other side its time to read the answer before the close,
+  // taking what it still sends (the rest of its request): a close with
+  // unread bytes would reset the connection and drop the answer's end.
   shutdown(connection, SHUT_WR);
-  pollfd wait = {connection, POLLIN, 0};
-  poll(&wait, 1, 200);
+  const long long drained = MonotonicMs() + 2000;
+  while (!stop_ && MonotonicMs() < drained) {
+    pollfd wait = {connection, POLLIN, 0};
+    if (poll(&wait, 1, 50) <= 0) continue;
+    char buffer[4096];
+    if (read(connection, buffer, sizeof buffer) <= 0) break;
+  }
 }
 
 }  // namespace tev::testing

@@ -141,8 +141,6 @@ void LoopbackPrinter::Serve() {
     return;
   }
   if (behaviour_ == Behaviour::kCloseAtOnce) {
-    shutdown(connection, SHUT_WR);
-    SleepMs(200);
     close(connection);
     return;
   }

@@ -17,8 +17,8 @@ class LoopbackPrinter {
     kReset,        // accepts and resets the connection at once
     kKeepOpen,     // reads to the end but never closes its side
     kNeverAccept,  // a full backlog: connections get no answer
-    // Shuts its side at once and closes 200 ms later, reading nothing: its
-    // packets never wait on a SlowLine.
+    // Closes the connection as soon as it has taken it, reading nothing:
+    // its packets never wait on a SlowLine.
     kCloseAtOnce,
   };
 
