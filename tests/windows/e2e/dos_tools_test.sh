@@ -50,6 +50,9 @@ windows doscopy JOB.PRN COPY.PRN >/dev/null
 linux doscopy JOB.PRN LINUX.PRN >/dev/null
 check "doscopy.exe's copy" "$(xxd -p "$work/tree/LINUX.PRN")" \
   "$(xxd -p "$work/tree/COPY.PRN")"
+# A read-only source gives a read-only copy, as on Linux.
+windows doscopy B.TXT BCOPY.TXT >/dev/null
+check "a read-only source's copy" "R" "$(windows dosattrib BCOPY.TXT | cut -c1)"
 status=0
 (cd "$work/tree" && wine_run_in "$prefix" "$bin/doscopy.exe" JOB.PRN job.prn \
   >"$work/out.txt" 2>&1 </dev/null) || status=$?
