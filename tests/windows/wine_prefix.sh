@@ -76,6 +76,11 @@ wine_prefix_start() {
   shift
   wine_prefix_make "$prefix"
   if ! wine_server_alive "$prefix"; then
+    # A server of this prefix that we did not record (one a killed run
+    # left, or one still ending) would refuse the new one: it is ended and
+    # waited for first.
+    WINEPREFIX=$prefix $wine_server -k 2>/dev/null || true
+    WINEPREFIX=$prefix $wine_server -w 2>/dev/null || true
     # The server keeps no descriptor of ours: not a lock, not a pipe.
     WINEPREFIX=$prefix setsid $wine_server64 -f -p </dev/null >/dev/null 2>&1 8>&- 9>&- &
     # setsid runs the server in place (no fork): the pid is the server's.
