@@ -231,6 +231,9 @@ class Printer {
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
 
+  // The printer is a queue of the local CUPS server.
+  void ThroughCups() { through_cups_ = true; }
+
   // Sends `job` and follows it to its end; with no job, only asks the
   // printer for its attributes, so that a printer not there is known.
   Outcome Print(const std::string& job) {
@@ -463,11 +466,11 @@ class Printer {
 
   ipp_t* PrinterRequest() const {
     static const char* const kWanted[] = {
-        "document-format-supported", "printer-state", "printer-state-reasons",
-        "printer-state-message"};
+        "document-format-supported", "printer-device-id", "printer-state",
+        "printer-state-reasons", "printer-state-message"};
     ipp_t* request = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD,
-                  "requested-attributes", 4, nullptr, kWanted);
+                  "requested-attributes", 5, nullptr, kWanted);
     return request;
   }
 
@@ -572,20 +575,29 @@ class Printer {
             "the helper was ended by signal " + std::to_string(ending_signal)};
   }
 
-  // A printer whose document formats are listed without PCL is told
-  // about on standard error (tev passes it on as a warning); the job still
-  // goes, as the lists are often incomplete.
-  static void WarnWithoutPcl(ipp_t* attributes) {
+  // A printer whose device ID or document formats list its languages
+  // without PCL is told about on standard error (tev passes it on as a
+  // warning); the job still goes, as the lists are often incomplete. A
+  // CUPS queue's formats are what its filters take, not the printer's.
+  void WarnWithoutPcl(ipp_t* attributes) const {
+    if (through_cups_) return;
+    PrinterLanguages languages;
+    languages.mime_source = "IPP attributes";
     ipp_attribute_t* attr = ippFindAttribute(
         attributes, "document-format-supported", IPP_TAG_MIMETYPE);
-    std::vector<std::string> formats;
     for (int i = 0; attr != nullptr && i < ippGetCount(attr); ++i) {
       const char* value = ippGetString(attr, i, nullptr);
-      if (value != nullptr) formats.emplace_back(value);
+      if (value != nullptr) languages.mime_types.emplace_back(value);
     }
-    if (formats.empty() || MimeTypesSpeakPcl(formats)) return;
-    std::fprintf(stderr, "%s\n",
-                 NoPclWarning("document-format-supported", formats).c_str());
+    if (ipp_attribute_t* id =
+            ippFindAttribute(attributes, "printer-device-id", IPP_TAG_TEXT)) {
+      if (const char* text = ippGetString(id, 0, nullptr)) {
+        languages.device_id = ParseDeviceId(text);
+      }
+    }
+    if (std::optional<std::string> warning = NoPclWarning(languages)) {
+      std::fprintf(stderr, "%s\n", warning->c_str());
+    }
   }
 
   static bool Supports(ipp_t* attributes, const char* format) {
@@ -848,6 +860,7 @@ class Printer {
 
  private:
   bool resolver_stuck_ = false;
+  bool through_cups_ = false;
 };
 
 std::optional<int> ParseMs(std::string_view text) {
@@ -946,6 +959,7 @@ int Run(int argc, char** argv) {
   Outcome outcome;
   if (const std::string* bytes = std::get_if<std::string>(&job)) {
     Printer printer(*where, uri, {*connect_ms, *answer_ms, *job_ms});
+    if (mode == kIppCupsMode) printer.ThroughCups();
     outcome = printer.Print(*bytes);
     if (printer.resolver_stuck()) {
       WriteOutcome(outcome);

@@ -118,9 +118,7 @@ std::optional<std::string> NoPclWarning(const PrinterLanguages& printer) {
   } else {
     return std::nullopt;
   }
-  return warning +
-         " but not PCL, so it may print nothing; the bytes are sent all the "
-         "same";
+  return warning + std::string(kNoPclWarningEnd);
 }
 
 std::optional<std::string> PdlWarning(std::string_view pdl) {

@@ -41,6 +41,10 @@ struct PrinterLanguages {
   std::string mime_source;
 };
 
+// How every such warning ends, by which a helper's warning is known.
+inline constexpr std::string_view kNoPclWarningEnd =
+    " but not PCL, so it may print nothing; the bytes are sent all the same";
+
 // The warning for a printer that names languages and none of them PCL,
 // or nothing when it names PCL or no language at all: "the printer
 // (MAKER MODEL) names A, B in its device ID but not PCL, so it may print

@@ -119,11 +119,6 @@ TEST(TevIpp, OctetStreamPrinterGetsOctetStreamAndItsRefusalIsReported) {
   IppPrinter printer(options);
   ExpectEveryPortRefused(printer,
                          "tev: " + printer.Uri() +
-                             ": the printer's document-format-supported "
-                             "names application/octet-stream but not PCL; "
-                             "the bytes are sent all the same\n"
-                             "tev: " +
-                             printer.Uri() +
                              ": the printer refused Print-Job: "
                              "client-error-attributes-or-values-not-supported "
                              "(\"Unsupported document-format mimeMediaType "

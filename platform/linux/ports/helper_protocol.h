@@ -21,10 +21,6 @@ inline constexpr std::string_view kIppFault = "fault";
 inline constexpr std::string_view kIppRefused = "refused";
 inline constexpr std::string_view kIppUnavailable = "unavailable";
 inline constexpr std::string_view kIppTimeout = "timeout";
-// How the helper's warning about a printer that lists its document
-// formats without PCL starts, on its standard error.
-inline constexpr std::string_view kIppNoPclWarningStart =
-    "the printer's document-format-supported names ";
 
 // The IPP helper's other two forms: the first argument names them.
 //   tev-ipp --cups CONNECT_MS ANSWER_MS JOB_MS QUEUE  < the job's bytes

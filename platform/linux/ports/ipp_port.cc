@@ -25,6 +25,7 @@
 #include "platform/linux/ports/port_table.h"
 #include "platform/linux/ports/wait_notice.h"
 #include "platform/ports/port_location.h"
+#include "platform/ports/printer_languages.h"
 #include "platform/ports/spool_device.h"
 
 namespace tev {
@@ -149,7 +150,7 @@ class IppDevice : public SpoolDevice {
           return;
         }
         // That the printer lists no PCL explains a refusal as well.
-        PassOnWarnings(result.err, kIppNoPclWarningStart);
+        PassOnWarnings(result.err, kNoPclWarningEnd);
         RaiseHostFailure(*code,
                          HostFailureNote(location_, answer.substr(tab + 1)));
       }
@@ -179,13 +180,12 @@ class IppDevice : public SpoolDevice {
  private:
   // What the helper says on standard error about a job that went well
   // (a printer's certificate it could not keep), one note a line.
-  // Only the lines that start with `start`, when it is given.
-  void PassOnWarnings(std::string_view said,
-                      std::string_view start = {}) const {
+  // Only the lines that end with `end`, when it is given.
+  void PassOnWarnings(std::string_view said, std::string_view end = {}) const {
     while (!said.empty()) {
       std::string_view line = said.substr(0, said.find('\n'));
       said.remove_prefix(std::min(said.size(), line.size() + 1));
-      if (line.empty() || !line.starts_with(start)) continue;
+      if (line.empty() || !line.ends_with(end)) continue;
       std::string note = HostFailureNote(location_, line) + "\n";
       std::fwrite(note.data(), 1, note.size(), stderr);
     }

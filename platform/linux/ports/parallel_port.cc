@@ -164,13 +164,10 @@ class ParallelDevice : public FdPortDevice {
 void WarnWithoutPcl(int fd, const std::string& path) {
   std::optional<std::string> id = Controls().DeviceId(fd);
   if (!id) return;
-  std::optional<std::vector<std::string>> languages =
-      DeviceIdLanguages(DeviceIdText(*id));
-  if (!languages || languages->empty() || DeviceIdSpeaksPcl(*languages)) {
-    return;
-  }
-  const std::string note =
-      HostFailureNote(path, NoPclWarning("device ID", *languages)) + "\n";
+  std::optional<std::string> warning =
+      NoPclWarning({ParseDeviceId(DeviceIdText(*id)), {}, {}});
+  if (!warning) return;
+  const std::string note = HostFailureNote(path, *warning) + "\n";
   std::fwrite(note.data(), 1, note.size(), stderr);
   std::fflush(stderr);
 }

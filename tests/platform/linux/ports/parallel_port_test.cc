@@ -456,8 +456,8 @@ TEST(ParallelPort, DeviceIdWithoutPclIsAWarning) {
       // The length in the wrong byte order.
       {"\x1f\x00"
        "MFG:EPSON;COMMAND SET:ESCPL2;"s,
-       ": the printer's device ID names ESCPL2 but not PCL; the bytes are "
-       "sent all the same\n"},
+       ": the printer (EPSON) names ESCPL2 in its device ID but not PCL, so "
+       "it may print nothing; the bytes are sent all the same\n"},
   };
   for (const auto& c : cases) {
     testing::FakeDeviceControls controls;
