@@ -12,6 +12,8 @@
 #include <sys/select.h>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/clock.h"
@@ -74,9 +76,54 @@ struct Pending {
   std::optional<std::vector<Value>> values;  // on an answer without error
 };
 
+// The requests whose wait is under way, by request id (unique in the
+// process). A request stays with the library after its wait ended
+// (answered, or another one was) until its own deadline, and the library
+// may still call back for it once its Pending is gone: such a call finds
+// its id no longer listed and touches nothing.
+std::mutex& WaitingLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::map<int, const Pending*>& Waiting() {
+  static std::map<int, const Pending*> waiting;
+  return waiting;
+}
+
+void StartWaiting(const Pending& pending) {
+  std::lock_guard<std::mutex> hold(WaitingLock());
+  Waiting()[pending.reqid] = &pending;
+}
+
+// Takes the sent ones of `requests` off the list when the wait ends.
+class WaitingFor {
+ public:
+  explicit WaitingFor(const std::vector<Pending>& requests)
+      : requests_(requests) {}
+  ~WaitingFor() {
+    std::lock_guard<std::mutex> hold(WaitingLock());
+    for (const Pending& pending : requests_) {
+      if (pending.reqid != 0) Waiting().erase(pending.reqid);
+    }
+  }
+  WaitingFor(const WaitingFor&) = delete;
+  WaitingFor& operator=(const WaitingFor&) = delete;
+
+ private:
+  const std::vector<Pending>& requests_;
+};
+
 int OnAnswer(int operation, netsnmp_session*, int reqid, netsnmp_pdu* pdu,
              void* magic) {
   auto* pending = static_cast<Pending*>(magic);
+  {
+    std::lock_guard<std::mutex> hold(WaitingLock());
+    auto it = Waiting().find(reqid);
+    if (it == Waiting().end() || it->second != pending) return 1;
+  }
+  // Listed, the request is waited for by this thread: a session's calls
+  // back run in the thread that waits on it.
   if (reqid != pending->reqid || pending->answered) return 1;
   if (operation != NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE || pdu == nullptr) {
     return 1;
@@ -122,6 +169,7 @@ bool Send(Pending& pending, long long deadline_ms) {
     snmp_free_pdu(request);
     return false;
   }
+  StartWaiting(pending);
   return true;
 }
 
@@ -130,6 +178,7 @@ bool Send(Pending& pending, long long deadline_ms) {
 // the deadline passes: the index of the answered one, if any.
 std::optional<std::size_t> AskFirst(std::vector<Pending>& requests,
                                     int later_ms, long long deadline_ms) {
+  const WaitingFor waiting(requests);
   const long long start = MonotonicMs();
   std::size_t sent = 0;
   for (;;) {
