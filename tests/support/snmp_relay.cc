@@ -15,8 +15,9 @@
 namespace tev::testing {
 namespace {
 
-// argv: the delay in seconds, and "v1" to pass SNMPv1 alone. Answers are
-// sent in the order they came, each once its time has come.
+// argv: the delay in seconds, and "v1" to pass SNMPv1 alone. Requests are
+// passed on in the order they came, each once its time has come, so the
+// agent answers with what it holds then; answers go back at once.
 constexpr const char kRelay[] = R"(
 import heapq, select, socket, sys, time
 delay = float(sys.argv[1])
@@ -43,14 +44,14 @@ while True:
                 back.connect(("::1", 161))
                 backs[client] = back
                 clients[back] = client
-            backs[client].send(data)
-        else:
             count += 1
-            heapq.heappush(held, (time.monotonic() + delay, count,
-                                  s.recv(65535), clients[s]))
+            heapq.heappush(held, (time.monotonic() + delay, count, data,
+                                  client))
+        else:
+            front.sendto(s.recv(65535), clients[s])
     while held and held[0][0] <= time.monotonic():
         _, _, data, client = heapq.heappop(held)
-        front.sendto(data, client)
+        backs[client].send(data)
 )";
 
 }  // namespace
