@@ -1,7 +1,9 @@
 // The local printer's CUPS queue, found through the IPP helper.
 #include "platform/linux/ports/local_queues.h"
 
+#include <errno.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -104,7 +106,12 @@ CupsQueueList ListCupsQueues() {
   setup.err_limit = 4096;
   ChildProcess child;
   if (helper.empty()) return {{}, "cannot find the IPP helper", false};
-  if (int failed = child.Spawn(std::move(setup)); failed != 0) {
+  // A missing helper is found before the spawn, as for an ipp:// port:
+  // where the spawn's child is a plain fork (qemu's user-mode emulation),
+  // a failed exec shows only as the child's status 127.
+  int failed = access(helper.c_str(), X_OK) == 0 ? 0 : errno;
+  if (failed == 0) failed = child.Spawn(std::move(setup));
+  if (failed != 0) {
     return {{},
             "cannot run the IPP helper " + NormalPath(helper) + ": " +
                 std::strerror(failed),
