@@ -159,6 +159,24 @@ TEST(Doscopy, NewDestinationNeverLandsOnTheFileOfItsShortName) {
   }
 }
 
+// A new name that DOS refuses (a character no DOS name holds, a second
+// point) is refused with 76, and the note says why; nothing is made.
+TEST(Doscopy, NewNameThatDosRefusesIsNotMade) {
+  TempDir dir;
+  WriteFileBytes(dir.File("src"), "new");
+  testing::ProcessOptions in_dir;
+  in_dir.directory = dir.path();
+  for (const std::string name : {"a+b.txt", "a;b.txt", "a.b.c"}) {
+    const auto result = RunProcess(BuiltTool("doscopy"), {"src", name}, in_dir);
+    EXPECT_EQ(result.status, 76) << name;
+    EXPECT_EQ(result.err,
+              "doscopy: error 76: Path not found\ndoscopy: " + name +
+                  ": not a DOS name (a second point, or one of \" "
+                  "+ , : ; < = > [ ] | or a control character)\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File(name))) << name;
+  }
+}
+
 // A symbolic link to a path that does not exist is not written through, as
 // cp refuses it: nothing is made behind the link, the link stays.
 TEST(Doscopy, DanglingLinkDestinationIsRefused) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_names.h"
 #include "platform/error.h"
 #include "platform/file_numbers.h"
 #include "platform/host_note.h"
@@ -89,9 +90,29 @@ bool DeniesAccess(int error) {
 }
 
 // The file access's code and note for a DOS name that did not resolve.
+// Whether a name on the path is one DOS refuses, whatever the directories
+// hold: that, not a missing directory, is then why the path failed.
+bool HoldsRefusedName(std::string_view dos_name) {
+  if (dos_name.size() >= 2 && dos_name[1] == ':') dos_name.remove_prefix(2);
+  while (!dos_name.empty()) {
+    const std::size_t end = dos_name.find_first_of("\\/");
+    const std::string_view part = dos_name.substr(0, end);
+    if (part != "." && part != ".." && dos::DosRefusesName(part)) return true;
+    if (end == std::string_view::npos) break;
+    dos_name.remove_prefix(end + 1);
+  }
+  return false;
+}
+
 [[noreturn]] void RaiseResolveFailure(std::string_view dos_name,
                                       std::uint16_t dos_error) {
   const std::string name(dos_name);
+  if (dos_error == dos::kDosPathNotFound && HoldsRefusedName(dos_name)) {
+    RaiseHostFailure(kErrorPathNotFound,
+                     name +
+                         ": not a DOS name (a second point, or one of "
+                         "\" + , : ; < = > [ ] | or a control character)");
+  }
   switch (dos_error) {
     case dos::kDosFileNotFound:
       RaiseHostFailure(kErrorFileNotFound, name + ": no such file");
