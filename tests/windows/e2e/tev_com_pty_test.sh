@@ -28,7 +28,11 @@ wine_prefix_start "$prefix" "com2=$(readlink -f "$work/host")"
 status=0
 wine_run_in "$prefix" "$bin/tev.exe" /PORT:COM2 /RESET /LANDSCAPE /CPI:17 \
   >"$work/out.txt" 2>&1 || status=$?
-sleep 0.5
+# The bytes may still be on their way through the pty pair.
+for _ in $(seq 100); do
+  [ "$(wc -c <"$work/received")" -ge 18 ] && break
+  sleep 0.05
+done
 failed=0
 [ "$status" = 0 ] && echo "ok: exit status" ||
   { echo "FAIL: exit status $status"; cat "$work/out.txt"; failed=1; }
