@@ -620,8 +620,9 @@ TEST_F(VmTest, SerialFrameAsTevSetsIt) {
 TEST_F(VmTest, DeviceIdWithoutPclIsAWarning) {
   auto& result = TheMachine().results["usb_no_pcl"];
   EXPECT_NE(result["output"].find(
-                "tev: /dev/usb/lp0: the printer's device ID names ESCPL2, BDC "
-                "but not PCL; the bytes are sent all the same"),
+                "tev: /dev/usb/lp0: the printer (TEV Photo) names ESCPL2, BDC "
+                "in its device ID but not PCL, so it may print nothing; the "
+                "bytes are sent all the same"),
             std::string::npos)
       << result["output"];
   EXPECT_EQ(TheMachine().results["usb_a"]["output"].find("not PCL"),
