@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -478,6 +479,37 @@ TEST(ParallelPort, DeviceIdWithoutPclIsAWarning) {
               "\x1b"
               "E\r\n");
   }
+}
+
+TEST(ParallelPort, StatusLinesGiveTheCode) {
+  // Bits: 0x20 paper out, 0x10 selected, 0x08 no error (active low).
+  const struct {
+    int status;
+    int code;
+  } cases[] = {
+      {0x18, 0},
+      {0x98, 0},
+      {0x38, kErrorOutOfPaper},
+      {0x30, kErrorOutOfPaper},
+      {0x10, kErrorDeviceFault},
+      {0x00, kErrorDeviceFault},
+      {0x08, kErrorDeviceTimeout},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PrinterStatusCode(c.status), c.code) << std::hex << c.status;
+  }
+}
+
+TEST(ParallelPort, OnlyPrinterDriversCount) {
+  struct stat info;
+  ASSERT_EQ(stat("/dev/full", &info), 0);
+  EXPECT_FALSE(IsPrinterDevice(info));
+  info.st_rdev = makedev(6, 0);
+  EXPECT_TRUE(IsPrinterDevice(info));
+  info.st_rdev = makedev(180, 0);
+  EXPECT_TRUE(IsPrinterDevice(info));
+  info.st_rdev = makedev(180, 96);
+  EXPECT_FALSE(IsPrinterDevice(info));
 }
 
 }  // namespace
