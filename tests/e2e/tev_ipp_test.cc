@@ -1095,5 +1095,22 @@ TEST(TevIpp, PausedCupsQueueEndsTheRunAtOnceAndCancelsTheJob) {
   EXPECT_EQ(queued.out, "") << queued.err;
 }
 
+// A printer whose document formats leave PCL out is named with what it
+// lists, before its refusal of the job: a reason for that refusal.
+TEST(TevIpp, PrinterListingNoPclIsWarnedAboutBesideItsRefusal) {
+  IppPrinter::Options options;
+  options.formats = "application/pdf,application/octet-stream";
+  IppPrinter printer(options);
+  ProcessResult run = RunProcess("tev", {"/RESET"},
+                                 PrinterOptions({{"TEV_LPT1", printer.Uri()}}));
+  EXPECT_EQ(run.status, 57) << run.out << run.err;
+  EXPECT_THAT(run.err, ::testing::StartsWith(
+                           "tev: " + printer.Uri() +
+                           ": the printer names application/pdf in its IPP "
+                           "attributes but not PCL, so it may print nothing; "
+                           "the bytes are sent all the same\ntev: " +
+                           printer.Uri() + ": the printer refused Print-Job"));
+}
+
 }  // namespace
 }  // namespace tev
