@@ -1095,8 +1095,9 @@ TEST(TevIpp, PausedCupsQueueEndsTheRunAtOnceAndCancelsTheJob) {
   EXPECT_EQ(queued.out, "") << queued.err;
 }
 
-// A printer whose document formats leave PCL out is named with what it
-// lists, before its refusal of the job: a reason for that refusal.
+// A printer whose languages leave PCL out (ippeveprinter makes its
+// printer-device-id from its formats) is named with what it lists, before
+// its refusal of the job: a reason for that refusal.
 TEST(TevIpp, PrinterListingNoPclIsWarnedAboutBesideItsRefusal) {
   IppPrinter::Options options;
   options.formats = "application/pdf,application/octet-stream";
@@ -1106,8 +1107,8 @@ TEST(TevIpp, PrinterListingNoPclIsWarnedAboutBesideItsRefusal) {
   EXPECT_EQ(run.status, 57) << run.out << run.err;
   EXPECT_THAT(run.err, ::testing::StartsWith(
                            "tev: " + printer.Uri() +
-                           ": the printer names application/pdf in its IPP "
-                           "attributes but not PCL, so it may print nothing; "
+                           ": the printer (Example Printer) names PDF in its "
+                           "device ID but not PCL, so it may print nothing; "
                            "the bytes are sent all the same\ntev: " +
                            printer.Uri() + ": the printer refused Print-Job"));
 }
