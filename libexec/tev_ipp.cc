@@ -276,10 +276,24 @@ class Printer {
                           ? "; " + job_text + " was canceled"
                           : "; " + job_text +
                                 " could not be canceled and is still queued "
-                                "on the printer, where it may print later: "
-                                "cancel it there";
+                                "on the printer, where it may print later: " +
+                                CancelAdvice();
     }
     return outcome;
+  }
+
+  // How a user cancels the job by hand: a CUPS queue's job with cancel(1),
+  // a printer's own from its panel or web page.
+  std::string CancelAdvice() const {
+    constexpr std::string_view kQueues = "/printers/";
+    const std::string_view resource = where_.resource;
+    if (resource.starts_with(kQueues) && resource.size() > kQueues.size() &&
+        resource.find('/', kQueues.size()) == std::string_view::npos) {
+      return "cancel it with cancel " +
+             CleanPrinterText(resource.substr(kQueues.size())) + "-" +
+             std::to_string(job_id_);
+    }
+    return "cancel it from the printer's panel or web page";
   }
 
   // Writes a line for each queue of the CUPS server (a class has no
@@ -695,8 +709,8 @@ class Printer {
     answer_fd = httpGetFd(probe);
     int failed = 0;
     {
-      ScopedAlarm bound(OnAnswerBound,
-                        std::min(bounds_.answer_ms, kTlsProbeMs), 0);
+      ScopedAlarm bound(OnAnswerBound, std::min(bounds_.answer_ms, kTlsProbeMs),
+                        0);
       failed = httpEncryption(probe, HTTP_ENCRYPTION_ALWAYS);
     }
     answer_fd = -1;

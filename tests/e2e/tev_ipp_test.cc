@@ -1004,7 +1004,8 @@ TEST(TevIpp, JobThatDidNotEndIsCanceled) {
       {0, "; job 7 was canceled"},
       {0x0400,
        "; job 7 could not be canceled and is still queued on the printer, "
-       "where it may print later: cancel it there"},
+       "where it may print later: cancel it from the printer's panel or web "
+       "page"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.after);
