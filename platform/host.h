@@ -19,7 +19,7 @@ namespace tev {
 class ConsoleOutput;
 class PortOpener;
 namespace dos {
-class InterruptHandler;
+struct RegistersLong;
 }
 
 // ---- Program start and end, and the signal policy
@@ -225,9 +225,31 @@ std::uint64_t CopyWholeBlocks(int source_number, int destination_number,
 
 namespace dos {
 
-// The handler that serves INT 21h while no test has installed one: the
-// host's DOS services, which dispatch on the function number in AH.
-InterruptHandler& HostDos();
+// The INT 21h functions that the host performs, each answering in the
+// caller's registers as DOS does (platform/dos/dos_errors.h has the codes
+// and the helpers). The dispatcher (platform/dos/dos_services.h) calls them
+// by the function number in AH and answers 30h and 59h itself.
+void HandleBufferedInput(RegistersLong& r);    // 0Ah
+void HandleSelectDrive(RegistersLong& r);      // 0Eh
+void HandleGetCurrentDrive(RegistersLong& r);  // 19h
+void HandleSetDta(RegistersLong& r);           // 1Ah
+void HandleDriveAlloc(RegistersLong& r);       // 1Ch
+void HandleSetVerify(RegistersLong& r);        // 2Eh
+void HandleGetDta(RegistersLong& r);           // 2Fh
+void HandleFreeSpace(RegistersLong& r);        // 36h
+void HandleChangeDir(RegistersLong& r);        // 3Bh
+void HandleWrite(RegistersLong& r);            // 40h
+void HandleFileAttributes(RegistersLong& r);   // 43h (AL 00h get, 01h set)
+void HandleGetCurrentDir(RegistersLong& r);    // 47h
+void HandleFindFirst(RegistersLong& r);        // 4Eh
+void HandleFindNext(RegistersLong& r);         // 4Fh
+void HandleGetVerify(RegistersLong& r);        // 54h
+void HandleGetPsp(RegistersLong& r);           // 62h
+
+// Lets go of what a get of attributes (4300h) keeps for the set that
+// follows it (a host that keeps nothing does nothing); the dispatcher
+// calls it before every other function.
+void ReleaseAttributeLock();
 
 }  // namespace dos
 

@@ -1,7 +1,7 @@
 // CallInterrupt: routes a register record to the installed handler.
+#include "platform/dos/dos_services.h"
 #include "platform/dos/memory.h"
 #include "platform/dos/registers.h"
-#include "platform/host.h"
 
 namespace tev::dos {
 namespace {

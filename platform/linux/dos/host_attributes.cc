@@ -7,9 +7,9 @@
 
 #include "platform/dos/dos_structures.h"
 #include "platform/dos/memory.h"
+#include "platform/host.h"
 #include "platform/linux/dos/dos_file_info.h"
 #include "platform/linux/dos/drive_model.h"
-#include "platform/linux/dos/handlers.h"
 #include "platform/linux/dos/host_dos.h"
 
 namespace tev::dos {

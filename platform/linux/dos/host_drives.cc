@@ -8,8 +8,8 @@
 
 #include "platform/dos/drive_space.h"
 #include "platform/dos/memory.h"
+#include "platform/host.h"
 #include "platform/linux/dos/drive_model.h"
-#include "platform/linux/dos/handlers.h"
 #include "platform/linux/dos/host_dos.h"
 
 namespace tev::dos {

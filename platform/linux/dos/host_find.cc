@@ -19,10 +19,10 @@
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_structures.h"
 #include "platform/dos/memory.h"
+#include "platform/host.h"
 #include "platform/linux/dos/dos_file_info.h"
 #include "platform/linux/dos/drive_model.h"
 #include "platform/linux/dos/find_slots.h"
-#include "platform/linux/dos/handlers.h"
 #include "platform/linux/dos/host_directory.h"
 #include "platform/linux/dos/host_dos.h"
 

@@ -9,7 +9,7 @@
 #include "platform/console/keyboard.h"
 #include "platform/dos/dos_structures.h"
 #include "platform/dos/memory.h"
-#include "platform/linux/dos/handlers.h"
+#include "platform/host.h"
 #include "platform/linux/dos/host_dos.h"
 
 namespace tev::dos {

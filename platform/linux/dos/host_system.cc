@@ -4,7 +4,7 @@
 
 #include "platform/dos/memory.h"
 #include "platform/dos/psp.h"
-#include "platform/linux/dos/handlers.h"
+#include "platform/host.h"
 #include "platform/linux/dos/handles.h"
 #include "platform/linux/dos/host_dos.h"
 #include "platform/linux/dos/program_segments.h"
@@ -18,14 +18,6 @@ void HandleSetVerify(RegistersLong& r) {
 }
 
 void HandleGetVerify(RegistersLong& r) { SetLow(r.ax, VerifyWrites() ? 1 : 0); }
-
-void HandleGetExtendedError(RegistersLong& r) {
-  r.ax = LastDosError();
-  // The layer does not classify its errors: class, action and locus (BH,
-  // BL, CH) read 0.
-  r.bx = 0;
-  SetHigh(r.cx, 0);
-}
 
 void HandleWrite(RegistersLong& r) {
   std::string_view bytes;

@@ -12,34 +12,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/dos_errors.h"
 #include "platform/dos/memory.h"
 #include "platform/dos/registers.h"
+#include "platform/host.h"
 #include "platform/windows/host_layer.h"
 
 namespace tev::dos {
 
-inline constexpr std::uint8_t kHostDosMajor = 5;
-inline constexpr std::uint8_t kHostDosMinor = 0;
-
-inline constexpr std::uint16_t kDosInvalidFunction = 0x01;
-inline constexpr std::uint16_t kDosFileNotFound = 0x02;
-inline constexpr std::uint16_t kDosPathNotFound = 0x03;
-inline constexpr std::uint16_t kDosTooManyOpenFiles = 0x04;
-inline constexpr std::uint16_t kDosAccessDenied = 0x05;
-inline constexpr std::uint16_t kDosInvalidHandle = 0x06;
-inline constexpr std::uint16_t kDosInvalidDrive = 0x0F;
-inline constexpr std::uint16_t kDosNoMoreFiles = 0x12;
-
 // The DOS error for a Win32 error, `otherwise` where none fits.
 std::uint16_t DosErrorOfWin32(DWORD error, std::uint16_t otherwise);
-
-std::uint16_t& LastDosError();
-inline void Succeed(RegistersLong& r) { r.flags &= ~kCarryFlag; }
-inline void Fail(RegistersLong& r, std::uint16_t dos_error) {
-  r.ax = dos_error;
-  r.flags |= kCarryFlag;
-  LastDosError() = dos_error;
-}
 
 // The NUL-terminated text at `text` in conventional memory, at most a
 // segment; nothing when no NUL ends it there.
@@ -54,20 +36,6 @@ int CurrentDrive();
 std::optional<std::wstring> FullPath(std::string_view dos_path);
 // The drive of a full path ("C:\..." gives 2), or -1.
 int DriveOfFullPath(std::wstring_view path);
-
-// The handlers, one group to a file.
-void HandleSelectDrive(RegistersLong& r);
-void HandleGetCurrentDrive(RegistersLong& r);
-void HandleGetCurrentDir(RegistersLong& r);
-void HandleChangeDir(RegistersLong& r);
-void HandleFreeSpace(RegistersLong& r);
-void HandleDriveAlloc(RegistersLong& r);
-void HandleSetDta(RegistersLong& r);
-void HandleGetDta(RegistersLong& r);
-void HandleFindFirst(RegistersLong& r);
-void HandleFindNext(RegistersLong& r);
-void HandleFileAttributes(RegistersLong& r);
-void HandleBufferedInput(RegistersLong& r);
 
 }  // namespace tev::dos
 

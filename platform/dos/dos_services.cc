@@ -1,18 +1,19 @@
-// The dispatcher of the host DOS-services layer.
-#include "platform/linux/dos/host_dos.h"
+// The dispatcher of the DOS services, and the functions every host answers
+// alike.
+#include "platform/dos/dos_services.h"
 
 #include <stdexcept>
 #include <utility>
 
+#include "platform/dos/dos_errors.h"
 #include "platform/host.h"
-#include "platform/linux/dos/handlers.h"
 
 namespace tev::dos {
 namespace {
 
 using Handler = void (*)(RegistersLong&);
 
-// The functions this layer performs, by the number in AH.
+// The functions the services perform, by the number in AH.
 constexpr std::pair<std::uint8_t, Handler> kHandlers[] = {
     {0x0A, HandleBufferedInput},
     {0x0E, HandleSelectDrive},
@@ -41,7 +42,7 @@ Handler HandlerOf(std::uint8_t function) {
   return FailUnsupported;
 }
 
-class HostDosServices : public InterruptHandler {
+class DosServices : public InterruptHandler {
  public:
   void Interrupt(std::uint8_t number, RegistersLong& r, bool) override {
     // A caller's address whose data would run past what FFFF:FFFF reaches
@@ -66,16 +67,26 @@ class HostDosServices : public InterruptHandler {
 
 }  // namespace
 
-std::uint16_t& LastDosError() {
-  static std::uint16_t code = 0;
-  return code;
-}
-
 InterruptHandler& HostDos() {
-  static HostDosServices services;
+  static DosServices services;
   return services;
 }
 
-void FailUnsupported(RegistersLong& r) { Fail(r, kDosInvalidFunction); }
+void HandleGetVersion(RegistersLong& r) {
+  // AL major, AH minor; BH the OEM number (FFh, as MS-DOS), BL:CX the user
+  // serial number (none).
+  r.ax = Word(kHostDosMinor, kHostDosMajor);
+  r.bx = 0xFF00;
+  r.cx = 0;
+  Succeed(r);
+}
+
+void HandleGetExtendedError(RegistersLong& r) {
+  r.ax = LastDosError();
+  // The services do not classify their errors: class, action and locus
+  // (BH, BL, CH) read 0.
+  r.bx = 0;
+  SetHigh(r.cx, 0);
+}
 
 }  // namespace tev::dos
