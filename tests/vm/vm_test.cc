@@ -79,6 +79,19 @@ std::vector<const char*> Modules() {
 #define READY "0x18"
 // The USB printer gadget that init.sh makes.
 #define GADGET "/sys/kernel/config/usb_gadget/tev"
+// The vm_guest field that gives the gadget the device ID `id` before a
+// run. The ID changes only while the function is out of the configuration
+// (the printer unplugged); it stays changed for the runs after. The
+// gadget gives the string's own length as the length of its whole answer,
+// length bytes included, so the string's last two bytes never reach the
+// host: two blanks follow the ID for them.
+#define GADGET_DEVICE_ID(id)                                           \
+  "before=udc=$(cat " GADGET "/UDC); echo >" GADGET "/UDC; rm " GADGET \
+  "/configs/c.1/printer.lp; printf %s '" id "  ' >" GADGET             \
+  "/functions/printer.lp/pnp_string; changed=$?; ln -s " GADGET        \
+  "/functions/printer.lp " GADGET "/configs/c.1/; echo $udc >" GADGET  \
+  "/UDC; for i in $(seq 100); do [ -e /dev/usb/lp0 ] && [ -e "         \
+  "/dev/g_printer0 ] && break; sleep 0.1; done; exit $changed"
 #define PAPER_OUT "0x38"
 #define ERROR_LINE "0x10"
 #define OFF_LINE "0x08"
@@ -224,17 +237,15 @@ const std::vector<DeviceCase>& Cases() {
       {"usb_default", "", "/RESET", "", "status=" READY "\tbefore=rmmod lp", 0,
        kReset},
       // A printer whose device ID names no PCL: the bytes go, with a
-      // warning. The gadget's ID changes only while its function is out of
-      // the configuration (the printer unplugged); it stays changed for the
-      // runs after.
+      // warning; then one that names PCL among others, in the long key
+      // names with blanks and no last semicolon: no warning.
       {"usb_no_pcl", kUsb, "/RESET", "",
-       "status=" READY "\tbefore=udc=$(cat " GADGET "/UDC); echo >" GADGET
-       "/UDC; rm " GADGET "/configs/c.1/printer.lp; echo 'MFG:TEV;MDL:Photo;"
-       "COMMAND SET:ESCPL2,BDC;' >" GADGET
-       "/functions/printer.lp/pnp_string; changed=$?; ln -s " GADGET
-       "/functions/printer.lp " GADGET "/configs/c.1/; echo $udc >" GADGET
-       "/UDC; for i in $(seq 100); do [ -e /dev/usb/lp0 ] && [ -e "
-       "/dev/g_printer0 ] && break; sleep 0.1; done; exit $changed",
+       "status=" READY
+       "\t" GADGET_DEVICE_ID("MFG:TEV;MDL:Photo;COMMAND SET:ESCPL2,BDC;"),
+       0, kReset},
+      {"usb_pcl_long_keys", kUsb, "/RESET", "",
+       "status=" READY "\t" GADGET_DEVICE_ID(
+           "MANUFACTURER: TEV ;MODEL:DeskJet;COMMAND SET: MLC, PCL3GUI ,PJL"),
        0, kReset},
       // Unplugged in the middle of the run; last, as the printer stays gone.
       {"usb_unplugged", kUsb, kStalled, "",
@@ -625,8 +636,11 @@ TEST_F(VmTest, DeviceIdWithoutPclIsAWarning) {
                 "bytes are sent all the same"),
             std::string::npos)
       << result["output"];
-  EXPECT_EQ(TheMachine().results["usb_a"]["output"].find("not PCL"),
-            std::string::npos);
+  for (const char* named_pcl : {"usb_a", "usb_pcl_long_keys"}) {
+    EXPECT_EQ(TheMachine().results[named_pcl]["output"].find("not PCL"),
+              std::string::npos)
+        << named_pcl;
+  }
 }
 
 TEST_F(VmTest, SystemConsoleIsRefusedAndLeftAsItWas) {
