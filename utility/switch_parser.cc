@@ -64,6 +64,26 @@ bool IsAccepted(std::string_view text, const std::int16_t& ValidCount,
   Raise(kErrorUnknownSwitch);
 }
 
+// Refuses the first stored switch whose name `ValidList` does not accept,
+// naming it with its value.
+void RequireAcceptedSwitches(std::int16_t switch_count,
+                             const BoundedList<SwitchEntry>& switch_list,
+                             const std::int16_t& valid_count,
+                             const BoundedList<std::string>& valid_list) {
+  for (int i = 1; i <= switch_count; ++i) {
+    const SwitchEntry& entry = switch_list.At(i);
+    std::string key(1, kSwitchMark);
+    key += entry.SwitchName.Trimmed();
+    if (IsAccepted(key, valid_count, valid_list)) continue;
+    std::string_view value = entry.SwitchValue.Trimmed();
+    if (!value.empty()) {
+      key += kValueMark;
+      key += value;
+    }
+    Refuse(key);
+  }
+}
+
 }  // namespace
 
 SwitchField& SwitchField::operator=(std::string_view text) {
@@ -114,18 +134,7 @@ void ParseCommandLine(
   }
 
   // Second pass: every switch name must be accepted, value aside.
-  for (int i = 1; i <= SwitchCount; ++i) {
-    const SwitchEntry& entry = SwitchList.At(i);
-    std::string key(1, kSwitchMark);
-    key += entry.SwitchName.Trimmed();
-    if (IsAccepted(key, ValidCount, ValidList)) continue;
-    std::string_view value = entry.SwitchValue.Trimmed();
-    if (!value.empty()) {
-      key += kValueMark;
-      key += value;
-    }
-    Refuse(key);
-  }
+  RequireAcceptedSwitches(SwitchCount, SwitchList, ValidCount, ValidList);
 
   // Third pass: sort the held words into keywords, compacted in place, and
   // parameters.
