@@ -2,6 +2,7 @@
 // avahi-daemon advertising a socket listener and a line printer daemon,
 // and ippeveprinter advertising itself, each in a network of the test's
 // own.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -111,6 +112,26 @@ TEST(TevDnssd, IppAdvertGetsAnIppJob) {
   ASSERT_EQ(jobs.size(), 1u) << printer.Logs();
   EXPECT_TRUE(jobs[0].first.ends_with(".pcl")) << jobs[0].first;
   EXPECT_EQ(jobs[0].second, kBytes);
+}
+
+// An IPP advert's pdl key is not judged on its own: the printer is asked
+// for its languages with the job, and the warning comes once, before the
+// printer's refusal of bytes it does not take.
+TEST(TevDnssd, IppAdvertWithoutPclIsWarnedAboutOnce) {
+  testing::IppPrinter::Options options;
+  options.formats = "application/pdf";
+  testing::IppPrinter printer(options);
+  const std::string uri = "dnssd://tev-test-" + std::to_string(printer.port()) +
+                          "._ipp._tcp.local/";
+  ProcessResult run =
+      RunProcess("tev", {"/RESET"}, PortOptions({{"TEV_LPT1", uri}}));
+  EXPECT_EQ(run.status, 57) << run.out << run.err << printer.Logs();
+  EXPECT_THAT(run.err, ::testing::StartsWith(
+                           "tev: " + uri +
+                           ": the printer (Example Printer) names PDF in its "
+                           "device ID but not PCL, so it may print nothing; "
+                           "the bytes are sent all the same\ntev: " +
+                           uri + ": the printer refused Print-Job"));
 }
 
 }  // namespace

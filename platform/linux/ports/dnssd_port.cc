@@ -180,7 +180,11 @@ std::unique_ptr<PortDevice> OpenDnssdPort(PortId port,
   if (!uri) {
     RaiseHostFailure(kErrorDeviceUnavailable, HostFailureNote(where, why));
   }
-  CheckPdl(where, printer);
+  // An IPP printer is asked for its languages itself, with the job.
+  if (location->service != DnssdService::kIpp &&
+      location->service != DnssdService::kIpps) {
+    CheckPdl(where, printer);
+  }
   // The notes name the service as the user wrote it; the kind's opener
   // reaches the address it resolved to.
   PortTarget resolved = target;
