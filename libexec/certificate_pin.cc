@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "libexec/ipp_printer_state.h"
 
@@ -50,6 +51,85 @@ std::string PinDirectory(std::string& why) {
     return {};
   }
   return dir;
+}
+
+// One element of a DER encoding: its tag and its contents, taken off the
+// front of `in`; false when `in` does not start with a whole element.
+bool NextElement(const unsigned char*& in, std::size_t& left,
+                 unsigned char& tag, const unsigned char*& body,
+                 std::size_t& size) {
+  if (left < 2) return false;
+  tag = in[0];
+  std::size_t head = 2;
+  std::size_t length = in[1];
+  if (length & 0x80) {
+    const std::size_t octets = length & 0x7f;
+    if (octets == 0 || octets > 4 || left < 2 + octets) return false;
+    length = 0;
+    for (std::size_t i = 0; i < octets; ++i) length = length << 8 | in[2 + i];
+    head += octets;
+  }
+  if (left - head < length) return false;
+  body = in + head;
+  size = length;
+  in += head + length;
+  left -= head + length;
+  return true;
+}
+
+// The start of the certificate's validity (notBefore) in seconds since
+// 1970, read from the certificate itself: libcups's dates are time_t of the
+// width libcups was built with, which on a 32-bit target need not be this
+// program's.
+std::optional<long long> ValidFrom(cups_array_t* credentials) {
+  auto* first = static_cast<http_credential_t*>(cupsArrayFirst(credentials));
+  if (first == nullptr || first->data == nullptr) return std::nullopt;
+  const unsigned char* in = static_cast<const unsigned char*>(first->data);
+  std::size_t left = first->datalen;
+  unsigned char tag = 0;
+  const unsigned char* body = nullptr;
+  std::size_t size = 0;
+  // Certificate, then its tbsCertificate.
+  for (int level = 0; level < 2; ++level) {
+    if (!NextElement(in, left, tag, body, size) || tag != 0x30) {
+      return std::nullopt;
+    }
+    in = body;
+    left = size;
+  }
+  // [0] version (optional), serialNumber, signature, issuer, validity.
+  if (!NextElement(in, left, tag, body, size)) return std::nullopt;
+  if (tag == 0xa0 && !NextElement(in, left, tag, body, size)) {
+    return std::nullopt;
+  }
+  for (int field = 0; field < 3; ++field) {
+    if (!NextElement(in, left, tag, body, size)) return std::nullopt;
+  }
+  if (tag != 0x30) return std::nullopt;
+  in = body;
+  left = size;
+  if (!NextElement(in, left, tag, body, size)) return std::nullopt;
+  // UTCTime YYMMDDHHMMSSZ or GeneralizedTime YYYYMMDDHHMMSSZ.
+  const std::string text(reinterpret_cast<const char*>(body), size);
+  const std::size_t year_digits = tag == 0x17 ? 2 : tag == 0x18 ? 4 : 0;
+  if (year_digits == 0 || text.size() != year_digits + 11 ||
+      text.back() != 'Z' ||
+      text.find_first_not_of("0123456789", 0) != text.size() - 1) {
+    return std::nullopt;
+  }
+  auto number = [&](std::size_t at, std::size_t digits) {
+    return std::atoi(text.substr(at, digits).c_str());
+  };
+  std::tm when{};
+  when.tm_year = number(0, year_digits);
+  if (year_digits == 2) when.tm_year += when.tm_year < 50 ? 2000 : 1900;
+  when.tm_year -= 1900;
+  when.tm_mon = number(year_digits, 2) - 1;
+  when.tm_mday = number(year_digits + 2, 2);
+  when.tm_hour = number(year_digits + 4, 2);
+  when.tm_min = number(year_digits + 6, 2);
+  when.tm_sec = number(year_digits + 8, 2);
+  return static_cast<long long>(timegm(&when));
 }
 
 std::string Changed(const std::string& kept_file) {
@@ -93,8 +173,9 @@ std::optional<std::string> CheckPrinterCertificate(http_t* http,
         break;
       case HTTP_TRUST_EXPIRED:
         // libcups says "expired" of a certificate whose time has not
-        // come as well: its expiry tells the two apart.
-        if (httpCredentialsGetExpiration(offered) > std::time(nullptr)) {
+        // come as well: its start tells the two apart.
+        if (std::optional<long long> from = ValidFrom(offered);
+            from && *from > static_cast<long long>(std::time(nullptr))) {
           refused =
               "the printer's certificate is not valid yet (check the clocks "
               "of this machine and the printer)";
