@@ -54,7 +54,10 @@ case $mode in
         # The programs in tev alone, the library's files in libtev-dev alone.
         dpkg-deb -c "$dev" | grep -E '/usr/(bin|libexec)/' && fail "programs in libtev-dev"
         dpkg-deb -c "$deb" | grep -E '/usr/(include|lib)/' && fail "library files in tev"
-        dpkg-deb -c "$deb" | grep -q ' ./usr/share/lintian/overrides/tev$' \
+        # The listing is read whole first: grep -q stops at its first match,
+        # and under pipefail dpkg-deb's broken pipe would then fail the check.
+        listing=$(dpkg-deb -c "$deb")
+        grep -q ' ./usr/share/lintian/overrides/tev$' <<<"$listing" \
             || fail "no lintian overrides in the package"
         mkdir -p "$tmp/db/updates" "$tmp/db/info" "$tmp/root"
         cp /var/lib/dpkg/status /var/lib/dpkg/arch "$tmp/db/" \
