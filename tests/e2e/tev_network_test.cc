@@ -89,7 +89,7 @@ TEST(TevNetwork, PrinterThatClosesBeforeTheBytesArriveIsNoSuccess) {
   // The opening passes at once; each packet after it takes about a
   // second, so the bytes arrive long after the printer's close even on a
   // busy machine.
-  testing::SlowLine line(150, 70);
+  testing::SlowLine line(100, 70);
   LoopbackPrinter printer(Behaviour::kCloseAtOnce);
   const std::string location = printer.Location() + "?snmp=off";
   ProcessResult run =

@@ -141,6 +141,9 @@ void LoopbackPrinter::Serve() {
     return;
   }
   if (behaviour_ == Behaviour::kCloseAtOnce) {
+    // Not every kernel hands the listener's mark on to the connections
+    // it accepts.
+    SlowLine::MarkAsPrinters(connection);
     close(connection);
     return;
   }

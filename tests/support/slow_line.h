@@ -10,17 +10,20 @@ namespace tev::testing {
 
 class SlowLine {
  public:
-  // Enters the private network (EnterPrivateNetwork); `burst_bytes` pass
-  // at once, then `bytes_per_second`. The sizes count each packet whole
-  // (a connection's opening takes 140 bytes on loopback, a few bytes of
-  // data in one packet 70). Throws when the system refuses the class.
+  // Enters the private network (EnterPrivateNetwork); packets pass at once
+  // while fewer than `burst_bytes` have gone, the one that passes the mark
+  // included, and then at `bytes_per_second`. The sizes count each packet
+  // whole: on loopback the opening's SYN takes 74 bytes, its ACK 66, a few
+  // bytes of data 70, so a burst of 100 lets the opening through and holds
+  // the rest. Throws when the system refuses the class.
   SlowLine(int burst_bytes, int bytes_per_second);
   ~SlowLine();
   SlowLine(const SlowLine&) = delete;
   SlowLine& operator=(const SlowLine&) = delete;
 
-  // Marks socket `fd` as the printer's: its packets (and those of the
-  // connections it accepts) never wait on the line.
+  // Marks socket `fd` as the printer's: its packets never wait on the
+  // line. A listener's mark covers the answers to connections it takes;
+  // each connection it accepts is marked as well.
   static void MarkAsPrinters(int fd);
 };
 

@@ -117,10 +117,10 @@ class SocketDevice : public FdPortDevice {
             std::to_string(sent_bytes_) + " bytes sent within " +
             DurationText(wait_ms));
       }
-      // Nothing is asked for: poll wakes on a reset, and the queue is
-      // looked at again every few milliseconds.
-      pollfd reset = {fd(), 0, 0};
-      poll(&reset, 1, static_cast<int>(std::min(left, 5LL)));
+      // The queue is looked at again every few milliseconds; a reset
+      // shows at the next look. (poll would not wait: with both sides
+      // shut, it reports a hang-up at once.)
+      SleepMs(static_cast<int>(std::min(left, 5LL)));
     }
   }
 

@@ -199,12 +199,12 @@ TEST(SocketPort, MalformedLocationIs68AndSaysWhatIsWrong) {
 // at the close bound the run is a time-out that says how many bytes are
 // still unacknowledged.
 TEST(SocketPort, CloseWithoutAcknowledgementIsATimeout) {
-  testing::SlowLine line(150, 1);
+  testing::SlowLine line(100, 1);
   LoopbackPrinter printer(Behaviour::kCloseAtOnce);
   const std::string location = printer.Location() + "?snmp=off";
   ScopedEnv env("TEV_LPT1", location);
   ScopedPortTimeouts restore;
-  PortTimeouts().close_wait_ms = 500;
+  PortTimeouts().close_wait_ms = 2000;
   std::unique_ptr<PortDevice> device = HostPortOpener().Open(PortId::kLpt1);
   device->Write(
       "\x1b"
@@ -212,7 +212,7 @@ TEST(SocketPort, CloseWithoutAcknowledgementIsATimeout) {
   EXPECT_EQ(RaisedCode([&] { device->Close(); }), kErrorDeviceTimeout);
   EXPECT_EQ(HostNote(), "tev: " + location +
                             ": the printer closed the connection but did not "
-                            "acknowledge 4 of the 4 bytes sent within 500 ms");
+                            "acknowledge 4 of the 4 bytes sent within 2 s");
 }
 
 TEST(SocketPort, PrinterThatNeverAnswersIsATimeout) {
