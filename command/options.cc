@@ -66,7 +66,7 @@ void ApplyOptions(const std::int16_t& SwitchCount,
                   const BoundedList<SwitchEntry>& SwitchList) {
   const PrinterSettings settings = InterpretSwitches(SwitchCount, SwitchList);
   PrintLines({"", BannerLine(), ""});
-  OpenPortForOutput(settings.PortName, kPortFileNumber);
+  OpenPortForOutput(settings.Port, kPortFileNumber);
   SendCommands(settings);
   CloseFile(kPortFileNumber);
 }

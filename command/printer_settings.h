@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ports/ports.h"
+
 namespace tev {
 
 // The DOS printer device: no colon, a channel of its own beside LPT1:.
@@ -21,6 +23,8 @@ struct PrinterSettings {
   std::int16_t PaperSource = 0;  // 1 tray, 3 envelope
   std::string_view PitchText;    // "10", "16" or "20", as sent
   std::string PortName{kDefaultPortName};
+  // PortName as the channel opens it, parsed once when it is judged.
+  PortId Port = PortId::kPrinterDevice;
 };
 
 }  // namespace tev

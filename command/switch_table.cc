@@ -2,6 +2,7 @@
 #include "command/switch_table.h"
 
 #include <array>
+#include <optional>
 
 #include "command/error_codes.h"
 #include "platform/error.h"
@@ -52,7 +53,9 @@ void SetPort(PrinterSettings& s, const SwitchEntry& entry) {
   // A legal value is a channel name without its colon: LPT1 to LPT3,
   // COM1 to COM4.
   s.PortName.assign(port).push_back(':');
-  if (!ParsePortName(s.PortName)) Raise(kErrorIllegalPort);
+  std::optional<PortId> parsed = ParsePortName(s.PortName);
+  if (!parsed) Raise(kErrorIllegalPort);
+  s.Port = *parsed;
 }
 
 using enum SwitchKind;

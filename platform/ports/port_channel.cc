@@ -55,10 +55,14 @@ PortOpener& Ports() { return Seam<PortOpener>::Or(HostPortOpener); }
 void OpenPortForOutput(std::string_view name, int file_number) {
   std::optional<PortId> port = ParsePortName(name);
   if (!port) Raise(kErrorBadFileName);
+  OpenPortForOutput(*port, file_number);
+}
+
+void OpenPortForOutput(PortId port, int file_number) {
   RequireFreeFileNumber(file_number);
-  std::unique_ptr<PortDevice> device = Ports().Open(*port);
+  std::unique_ptr<PortDevice> device = Ports().Open(port);
   RegisterFile(file_number,
-               std::make_unique<PortFile>(*port, std::move(device)));
+               std::make_unique<PortFile>(port, std::move(device)));
 }
 
 std::string ChannelLineBytes(PortId port,

@@ -16,6 +16,9 @@ namespace tev {
 // number taken or out of range raises 52 before the port is opened.
 void OpenPortForOutput(std::string_view name, int file_number);
 
+// The same for a port whose name has been parsed already.
+void OpenPortForOutput(PortId port, int file_number);
+
 // The bytes one line takes on the wire of `port`: the items joined, each 0D
 // followed by an added 0A on LPT1: to LPT3:, then the line end (0D 0A, or
 // 0D alone on a serial port).
