@@ -193,10 +193,12 @@ class IppDevice : public SpoolDevice {
   }
 
   // The helper's own waits, with room for it to report them, bound how
-  // long it may run.
+  // long it may run: the connection, five requests, the job, and the
+  // cancel of a job that did not end (a connection and a request more),
+  // which must not be cut short.
   static int HelperLimitMs() {
     const HostPortTimeouts& t = PortTimeouts();
-    return t.connect_ms + 5 * t.ipp_answer_ms + t.ipp_job_ms + 2000;
+    return 2 * t.connect_ms + 6 * t.ipp_answer_ms + t.ipp_job_ms + 2000;
   }
 
   [[noreturn]] void FailSpawn(int err) {

@@ -173,11 +173,12 @@ TEST(IppPort, AHungHelperIsKilledAtItsBoundAnd24) {
                     "E\r\n"),
             kErrorDeviceTimeout);
   const long long took_ms = MonotonicMs() - started;
-  // connect + 5 answers + job + 2 s of room.
+  // connect + 5 answers + job + a cancel's connect and answer + 2 s of
+  // room.
   EXPECT_EQ(HostNote(),
             "tev: ipp://127.0.0.1/ipp/print: the IPP helper gave no answer "
-            "within 2700 ms");
-  EXPECT_GE(took_ms, 2700);
+            "within 2900 ms");
+  EXPECT_GE(took_ms, 2900);
   EXPECT_LT(took_ms, 6000);
   const int pid = std::stoi(testing::ReadFileBytes(pid_file));
   EXPECT_EQ(kill(pid, 0), -1) << "the helper is still running";
@@ -251,10 +252,11 @@ TEST(IppPort, ASlowJobSaysWhatItWaitsForOnATerminal) {
   const int code = SendJob(PortId::kPrinterDevice, "\x0c\r\n");
   const std::string said = terminal.Take();
   EXPECT_EQ(code, 0) << HostNote();
-  // Connect, five answers, the job and 2 s of room.
+  // Connect, five answers, the job, a cancel's connect and answer, and
+  // 2 s of room.
   EXPECT_EQ(said,
             "tev: ipp://127.0.0.1/ipp/print has not finished the job yet; "
-            "waiting up to 122 s\n");
+            "waiting up to 142 s\n");
 }
 
 TEST(IppPort, HelperAnswersBecomeTheChannelsCodes) {
