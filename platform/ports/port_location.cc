@@ -252,6 +252,11 @@ PortLocation ParsePortLocation(std::string_view value) {
   if (!uri) return {};
   std::optional<PortKind> kind = KindOfScheme(uri->scheme);
   if (!kind) return {};
+  // socket://NAME._pdl-datastream._tcp.local., as CUPS writes a raw
+  // printer found by DNS-SD, is that service's name, not a host.
+  if (*kind == PortKind::kSocket && ParseDnssdLocation(*uri)) {
+    kind = PortKind::kDnssd;
+  }
   return {*kind, std::move(uri)};
 }
 
@@ -414,7 +419,8 @@ bool LacksLpdQueue(const PortUri& uri) {
 }
 
 std::optional<DnssdLocation> ParseDnssdLocation(const PortUri& uri) {
-  if (uri.scheme != "dnssd") return std::nullopt;
+  const bool raw = uri.scheme == "socket";
+  if (uri.scheme != "dnssd" && !raw) return std::nullopt;
   if (!uri.resource.empty() && uri.resource != "/") return std::nullopt;
   std::optional<std::string> full = PercentDecode(uri.authority);
   if (!full) return std::nullopt;
@@ -441,8 +447,14 @@ std::optional<DnssdLocation> ParseDnssdLocation(const PortUri& uri) {
   for (const DnssdTypeRow& known : kDnssdTypes) {
     if (known.type == result.type) row = &known;
   }
-  if (row == nullptr) return std::nullopt;
+  if (row == nullptr ||
+      result.domain.find_first_of(":[]") != std::string::npos) {
+    return std::nullopt;
+  }
   result.service = row->service;
+  if (raw && result.service != DnssdService::kPdlDatastream) {
+    return std::nullopt;
+  }
   if (uri.query) {
     std::string_view options = *uri.query;
     while (true) {

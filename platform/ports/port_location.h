@@ -155,7 +155,9 @@ struct DnssdLocation {
   bool snmp = true;
 };
 
-// Reads dnssd://NAME.TYPE.DOMAIN[/][?OPTION[&OPTION]], TYPE one of
+// Reads dnssd://NAME.TYPE.DOMAIN[/][?OPTION[&OPTION]] (and, for a raw
+// printer, socket://NAME._pdl-datastream._tcp.DOMAIN[.], as CUPS writes
+// it), TYPE one of
 // _pdl-datastream._tcp, _printer._tcp, _ipp._tcp and _ipps._tcp, NAME's
 // %XX escapes decoded (avahi takes names as they are shown: "Desk (2nd
 // floor)"). The options: community=NAME, snmp=off, and uuid=..., which

@@ -39,6 +39,7 @@ TEST(TevDnssd, PdlDatastreamAdvertGetsTheRawBytes) {
   testing::EnterPrivateNetwork();
   LoopbackPrinter pcl(LoopbackPrinter::Behaviour::kReadAll);
   LoopbackPrinter pdf(LoopbackPrinter::Behaviour::kReadAll);
+  LoopbackPrinter lab(LoopbackPrinter::Behaviour::kReadAll);
   DnssdAdverts adverts({{"Desk (2nd floor)",
                          "_pdl-datastream._tcp",
                          pcl.port(),
@@ -46,7 +47,8 @@ TEST(TevDnssd, PdlDatastreamAdvertGetsTheRawBytes) {
                         {"Photo",
                          "_pdl-datastream._tcp",
                          pdf.port(),
-                         {"pdl=application/pdf,image/urf"}}});
+                         {"pdl=application/pdf,image/urf"}},
+                        {"Lab", "_pdl-datastream._tcp", lab.port(), {}}});
   const std::string desk =
       "dnssd://Desk%20(2nd%20floor)._pdl-datastream._tcp.local/?snmp=off";
   ProcessResult run =
@@ -63,6 +65,14 @@ TEST(TevDnssd, PdlDatastreamAdvertGetsTheRawBytes) {
                          "its DNS-SD advert but not PCL, so it may print "
                          "nothing; the bytes are sent all the same\n");
   EXPECT_EQ(pdf.Bytes(), kBytes);
+
+  // The form CUPS writes for a raw printer it found by DNS-SD.
+  run = RunProcess(
+      "tev", kArgs,
+      PortOptions(
+          {{"TEV_LPT1", "socket://Lab._pdl-datastream._tcp.local.?snmp=off"}}));
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(lab.Bytes(), kBytes);
 }
 
 // An LPD advert's queue comes from its TXT key rp.

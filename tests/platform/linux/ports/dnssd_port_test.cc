@@ -34,6 +34,10 @@ TEST(DnssdLocation, ParsesNameTypeAndDomain) {
       {"dnssd://Office._ipp._tcp.local/queue", false},
       {"dnssd://Office._ipp._tcp.local/?reserve=rfc1179", false},
       {"dnssd://Bad%0aName._ipp._tcp.local/", false},
+      {"socket://Lab%20printer._pdl-datastream._tcp.local.", true,
+       "Lab printer", "_pdl-datastream._tcp", "local"},
+      {"socket://Lab._ipp._tcp.local.", false},
+      {"dnssd://Lab._ipp._tcp.local:631/", false},
   };
   for (const auto& c : cases) {
     std::optional<DnssdLocation> parsed = ParseDnssdLocation(c.text);
@@ -77,6 +81,17 @@ TEST(DnssdPort, EachKindOfAdvertResolvesToItsOwnKindOfAddress) {
       EXPECT_EQ(ParsePortLocation(*c.uri).kind, PortKind::kIpp);
     }
   }
+}
+
+// A socket:// address is a host unless it names a raw printer's DNS-SD
+// service.
+TEST(DnssdLocation, SocketUriOfARawPrintersServiceIsADnssdName) {
+  EXPECT_EQ(ParsePortLocation("socket://Lab._pdl-datastream._tcp.local.").kind,
+            PortKind::kDnssd);
+  EXPECT_EQ(ParsePortLocation("socket://lab.local:9100").kind,
+            PortKind::kSocket);
+  EXPECT_EQ(ParsePortLocation("socket://tcp._tcp.example:9100").kind,
+            PortKind::kSocket);
 }
 
 TEST(DnssdPort, MalformedNameIs68AtTheOpening) {
