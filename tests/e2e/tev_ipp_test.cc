@@ -666,6 +666,21 @@ TEST(TevIpp, EndlessAnswerIsCutAtItsLimitInLittleMemory) {
   EXPECT_LT(run.peak_kib, 32 * 1024);
 }
 
+// A printer that answers a plain request with HTTP 426 and then speaks no
+// TLS: the note says to use ipps://.
+TEST(TevIpp, UpgradeRequiredSaysToUseIpps) {
+  HttpAnswerer printer(
+      "HTTP/1.1 426 Upgrade Required\r\nConnection: Upgrade\r\n"
+      "Upgrade: TLS/1.2, HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
+  ProcessResult run = RunProcess("tev", {"/PORT:LPT1", "/RESET"},
+                                 PortOptions({{"TEV_LPT1", printer.Uri()}}));
+  EXPECT_EQ(run.status, 68) << run.out << run.err;
+  EXPECT_EQ(run.err, "tev: " + printer.Uri() +
+                         ": the printer asks for TLS (HTTP 426 Upgrade "
+                         "Required): use ipps://" +
+                         printer.Uri().substr(6) + "\n");
+}
+
 // A whole answer of 2 MiB (a list of attributes far beyond what a printer
 // says of itself) is refused as larger than the limit, not taken.
 TEST(TevIpp, AnswerOverTheLimitIsRefusedEvenWhenItEnds) {
