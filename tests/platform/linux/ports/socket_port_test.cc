@@ -209,6 +209,9 @@ TEST(SocketPort, CloseWithoutAcknowledgementIsATimeout) {
   device->Write(
       "\x1b"
       "E\r\n");
+  // The printer has closed its side before the close bound starts, however
+  // late a busy machine lets it run.
+  EXPECT_EQ(printer.Bytes(), "");
   EXPECT_EQ(RaisedCode([&] { device->Close(); }), kErrorDeviceTimeout);
   EXPECT_EQ(HostNote(), "tev: " + location +
                             ": the printer closed the connection but did not "
