@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/dos/dos_errors.h"
+#include "platform/dos/transfer_area.h"
 #include "platform/host.h"
 
 namespace tev::dos {
@@ -70,6 +71,13 @@ class DosServices : public InterruptHandler {
 InterruptHandler& HostDos() {
   static DosServices services;
   return services;
+}
+
+void HandleSetDta(RegistersLong& r) { TransferAddress() = {r.ds, r.dx}; }
+
+void HandleGetDta(RegistersLong& r) {
+  r.es = TransferAddress().segment;
+  r.bx = TransferAddress().offset;
 }
 
 void HandleGetVersion(RegistersLong& r) {

@@ -19,6 +19,7 @@
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_structures.h"
 #include "platform/dos/memory.h"
+#include "platform/dos/transfer_area.h"
 #include "platform/host.h"
 #include "platform/linux/dos/dos_file_info.h"
 #include "platform/linux/dos/drive_model.h"
@@ -31,11 +32,6 @@ namespace {
 
 // The Disk Transfer Area: DOS's one per-process setting, PSP:0080h at the
 // start.
-FarPointer& TransferAddress() {
-  static FarPointer address{kPspSegment, kDefaultDtaOffset};
-  return address;
-}
-
 // An attribute mask lets an entry through when every one of its hidden,
 // system and directory bits is asked for; read-only and archive never keep
 // an entry out.
@@ -136,13 +132,6 @@ void Continue(RegistersLong& r, FindDataView& data, FindTicket ticket,
 }
 
 }  // namespace
-
-void HandleSetDta(RegistersLong& r) { TransferAddress() = {r.ds, r.dx}; }
-
-void HandleGetDta(RegistersLong& r) {
-  r.es = TransferAddress().segment;
-  r.bx = TransferAddress().offset;
-}
 
 void HandleFindFirst(RegistersLong& r) {
   DosResult<std::string> pattern = LoadDosPath({r.ds, r.dx});

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dos/dos_structures.h"
+#include "platform/dos/transfer_area.h"
 #include "platform/windows/dos/win_dos.h"
 #include "platform/windows/win_text.h"
 
@@ -37,11 +38,6 @@ std::array<Search, kSlots>& Slots() {
 std::uint32_t& LastSerial() {
   static std::uint32_t serial = 0;
   return serial;
-}
-
-FarPointer& TransferAddress() {
-  static FarPointer dta{kPspSegment, kDefaultDtaOffset};
-  return dta;
 }
 
 std::string Upper(std::string text) {
@@ -181,13 +177,6 @@ void Continue(RegistersLong& r, FindDataView& data) {
 }
 
 }  // namespace
-
-void HandleSetDta(RegistersLong& r) { TransferAddress() = {r.ds, r.dx}; }
-
-void HandleGetDta(RegistersLong& r) {
-  r.es = TransferAddress().segment;
-  r.bx = TransferAddress().offset;
-}
 
 void HandleFindFirst(RegistersLong& r) {
   const std::optional<std::string> text = LoadDosText({r.ds, r.dx});
