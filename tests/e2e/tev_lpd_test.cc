@@ -10,6 +10,7 @@
 #include "tests/support/lpd_servers.h"
 #include "tests/support/port_cases.h"
 #include "tests/support/run_process.h"
+#include "tests/support/snmp_agent.h"
 #include "tests/support/tev_process.h"
 
 namespace tev {
@@ -129,6 +130,25 @@ TEST(TevLpd, ReservedSourcePortPrintsAsRootAndIsExplainedWithout) {
                          ": reserve=rfc1179 needs a source port of 721 to "
                          "731, which only root may take; run tev as root, or "
                          "leave the option out\n");
+}
+
+// A print box whose agent reports no paper: the run ends with 27 before
+// the daemon gets a job, as for socket://.
+TEST(TevLpd, PrintBoxReportingNoPaperGetsNoJob) {
+  testing::SnmpPrinterValues no_paper;
+  no_paper.error_bits = "4000";
+  testing::SnmpAgent agent(no_paper);
+  BsdLpd lpd;
+  const std::string uri =
+      "lpd://127.0.0.1:" + std::to_string(lpd.port()) + "/q";
+  ProcessResult run =
+      RunProcess("tev", {"/RESET"}, PortOptions({{"TEV_LPT1", uri}}));
+  EXPECT_EQ(run.status, 27) << run.out << run.err << agent.Log();
+  EXPECT_EQ(run.err, "tev: " + uri +
+                         ": the printer reports no paper (Test LaserJet "
+                         "4000)\n");
+  EXPECT_FALSE(lpd.Spooling());
+  EXPECT_EQ(lpd.Printed(), "");
 }
 
 }  // namespace
