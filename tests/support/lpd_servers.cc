@@ -158,10 +158,14 @@ CupsLpd::CupsLpd() : socket_(dir_.File("cups.sock")) {
       kStartLimitMs);
   if (!queued) throw std::runtime_error("cupsd took no queue\n" + Logs());
   port_ = FreeTcpPort();
+  // Each connection's cups-lpd gets the socket itself as its standard
+  // input and output, as from inetd (nofork): through a socket pair, socat
+  // sometimes closed the connection when cups-lpd ended before passing on
+  // its last answer.
   socat_ = DaemonProcess(
       {"socat",
        "TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,fork,reuseaddr",
-       "EXEC:/usr/lib/cups/daemon/cups-lpd"},
+       "EXEC:/usr/lib/cups/daemon/cups-lpd,nofork"},
       dir_.File("socat.log"), {{"CUPS_SERVER", socket_}});
   if (!WaitFor([&] { return AcceptsTcp(port_); }, kStartLimitMs)) {
     throw std::runtime_error("socat did not come up\n" + Logs());
