@@ -613,15 +613,6 @@ DosResult<SplitDosPath> ResolveDirectoryOf(std::string_view dos_path) {
   return split;
 }
 
-DosResult<std::string> LoadDosPath(FarPointer text) {
-  const std::size_t segment_rest = 0x10000 - text.offset;
-  std::string path = Memory().LoadAsciiz(text, segment_rest);
-  if (path.size() == segment_rest) {
-    return DosResult<std::string>::Failure(kDosPathNotFound);
-  }
-  return path;
-}
-
 void ResetDrives() { Drives() = StartingDrives(); }
 
 }  // namespace tev::dos

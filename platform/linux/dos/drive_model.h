@@ -43,6 +43,7 @@
 #include <utility>
 #include <variant>
 
+#include "platform/dos/dos_path.h"
 #include "platform/dos/memory.h"
 #include "platform/linux/host_layer.h"
 #include "platform/linux/unique_fd.h"
@@ -54,44 +55,6 @@ inline constexpr int kDriveC = 2;
 // The number of drive letters the layer answers to function 0Eh (A: to E:,
 // DOS's default LASTDRIVE); of these only C: exists.
 inline constexpr int kLogicalDrives = 5;
-
-// A DOS error code in place of a value. A result of any type converts
-// from it, so a failure is passed on as it is: return other.failure().
-struct DosFailure {
-  std::uint16_t code;
-};
-
-// A value, or the DOS error code that stands in its place.
-template <typename T>
-class DosResult {
- public:
-  DosResult(T value) : state_(std::move(value)) {}    // NOLINT: implicit
-  DosResult(DosFailure failure) : state_(failure) {}  // NOLINT: implicit
-  static DosResult Failure(std::uint16_t dos_error) {
-    return DosFailure{dos_error};
-  }
-
-  bool ok() const { return std::holds_alternative<T>(state_); }
-  // 0 when ok.
-  std::uint16_t error() const {
-    return ok() ? 0 : std::get<DosFailure>(state_).code;
-  }
-  // The failure of a result that is not ok.
-  DosFailure failure() const { return std::get<DosFailure>(state_); }
-  const T& value() const { return std::get<T>(state_); }
-  T& value() { return std::get<T>(state_); }
-  const T& operator*() const { return value(); }
-  const T* operator->() const { return &value(); }
-
- private:
-  std::variant<T, DosFailure> state_;
-};
-
-// Success, or a DOS error code.
-struct DosStatus {
-  std::uint16_t error = 0;
-  bool ok() const { return error == 0; }
-};
 
 // The current drive (kDriveC).
 int CurrentDrive();
@@ -189,13 +152,6 @@ DosResult<SplitDosPath> ResolveDirectoryOf(std::string_view dos_path);
 
 // The current directory of drive C: as an open directory.
 HostDirectoryRef CurrentDirectoryHandle();
-
-// The NUL-terminated path at `text` in conventional memory. It may run to
-// the end of its segment, not only DOS's 128 bytes or the host's PATH_MAX,
-// as host trees run deeper and the walk takes a path of any length; 3 (path
-// not found) when no NUL ends it within the segment, rather than taking a
-// cut path that may name something else.
-DosResult<std::string> LoadDosPath(FarPointer text);
 
 // Forgets the drive state: C: current again, its current directory the
 // process's working directory as it is now. For the start of a run and for
