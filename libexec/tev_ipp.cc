@@ -634,44 +634,7 @@ class Printer {
       return {kIppRefused, "the printer's answer is larger than 1 MiB"};
     }
     if (malformed_) return {kIppUnavailable, "malformed IPP answer"};
-    const http_status_t http_status = http_status_;
-    // libcups names most statuses, and the others "Unknown".
-    const char* name = httpStatus(http_status);
-    const bool named = name != nullptr && std::strcmp(name, "Unknown") != 0;
-    const std::string code = " (HTTP " + std::to_string(http_status) +
-                             (named ? std::string(" ") + name : "") + ")";
-    if (http_status >= HTTP_STATUS_MULTIPLE_CHOICES &&
-        http_status < HTTP_STATUS_BAD_REQUEST) {
-      const std::string to =
-          CleanPrinterText(httpGetField(http_, HTTP_FIELD_LOCATION));
-      if (to.empty()) {
-        return {kIppUnavailable,
-                "the printer points elsewhere without saying where" + code};
-      }
-      return {kIppUnavailable, "the printer points to " + to + code +
-                                   "; name that address in the port variable"};
-    }
-    if (http_status == HTTP_STATUS_FORBIDDEN) {
-      return {kIppRefused,
-              "forbidden: the printer takes no job from here" + code};
-    }
-    if (http_status == HTTP_STATUS_SERVICE_UNAVAILABLE) {
-      return {kIppTimeout, "busy: the printer takes no job now" + code};
-    }
-    if (http_status == HTTP_STATUS_UNAUTHORIZED ||
-        // What libcups makes of a 401 once the password callback gave none.
-        http_status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED ||
-        cupsLastError() == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED) {
-      return {kIppRefused,
-              "the printer asks for a user name and password, which tev "
-              "does not send"};
-    }
-    if (http_status == HTTP_STATUS_UPGRADE_REQUIRED) {
-      return {kIppUnavailable, "the printer asks for TLS" + code + UseIpps()};
-    }
-    if (http_status >= HTTP_STATUS_BAD_REQUEST) {
-      return {kIppUnavailable, "no IPP printer at this address" + code};
-    }
+    if (std::optional<Outcome> refused = HttpFailure()) return *refused;
     // libcups leaves "Success" as its text when the printer closed the
     // connection or answered with something that is not HTTP.
     std::string reason = LastErrorText();
@@ -689,6 +652,52 @@ class Printer {
       reason += "; the printer takes only TLS at this port" + UseIpps();
     }
     return {kIppUnavailable, reason};
+  }
+
+  // The outcome an HTTP status other than success gives, if any.
+  std::optional<Outcome> HttpFailure() const {
+    const http_status_t http_status = http_status_;
+    // libcups names most statuses, and the others "Unknown".
+    const char* name = httpStatus(http_status);
+    const bool named = name != nullptr && std::strcmp(name, "Unknown") != 0;
+    const std::string code = " (HTTP " + std::to_string(http_status) +
+                             (named ? std::string(" ") + name : "") + ")";
+    if (http_status >= HTTP_STATUS_MULTIPLE_CHOICES &&
+        http_status < HTTP_STATUS_BAD_REQUEST) {
+      const std::string to =
+          CleanPrinterText(httpGetField(http_, HTTP_FIELD_LOCATION));
+      if (to.empty()) {
+        return Outcome{
+            kIppUnavailable,
+            "the printer points elsewhere without saying where" + code};
+      }
+      return Outcome{kIppUnavailable,
+                     "the printer points to " + to + code +
+                         "; name that address in the port variable"};
+    }
+    if (http_status == HTTP_STATUS_FORBIDDEN) {
+      return Outcome{kIppRefused,
+                     "forbidden: the printer takes no job from here" + code};
+    }
+    if (http_status == HTTP_STATUS_SERVICE_UNAVAILABLE) {
+      return Outcome{kIppTimeout, "busy: the printer takes no job now" + code};
+    }
+    if (http_status == HTTP_STATUS_UNAUTHORIZED ||
+        // What libcups makes of a 401 once the password callback gave none.
+        http_status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED ||
+        cupsLastError() == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED) {
+      return Outcome{kIppRefused,
+                     "the printer asks for a user name and password, which tev "
+                     "does not send"};
+    }
+    if (http_status == HTTP_STATUS_UPGRADE_REQUIRED) {
+      return Outcome{kIppUnavailable,
+                     "the printer asks for TLS" + code + UseIpps()};
+    }
+    if (http_status >= HTTP_STATUS_BAD_REQUEST) {
+      return Outcome{kIppUnavailable, "no IPP printer at this address" + code};
+    }
+    return std::nullopt;
   }
 
   // "; use ipps://..." for the address as given.
@@ -749,88 +758,118 @@ class Printer {
     const long long deadline = MonotonicMs() + bounds_.job_ms;
     IppPrinterStateHistory history;
     for (;;) {
-      static const char* const kJobWanted[] = {"job-state",
-                                               "job-impressions-completed"};
-      ipp_t* request = NewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-      ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id",
-                    job_id);
-      ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD,
-                    "requested-attributes", 2, nullptr, kJobWanted);
-      ipp_t* answer = Request(request);
-      if (answer == nullptr) return RequestFailure();
-      const ipp_status_t status = ippGetStatusCode(answer);
-      const bool gone = status == IPP_STATUS_ERROR_NOT_FOUND;
-      std::optional<int> job_state;
-      int impressions = -1;
-      if (!gone && status > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        std::string why = std::string(
-                              "the printer refused "
-                              "Get-Job-Attributes: ") +
-                          ippErrorString(status);
-        ippDelete(answer);
-        return Unfollowed(job, why);
-      }
-      // The value counts whatever its tag (some printers send job-state
-      // as a plain integer).
-      if (ipp_attribute_t* attr =
-              ippFindAttribute(answer, "job-state", IPP_TAG_ZERO)) {
-        const ipp_tag_t tag = ippGetValueTag(attr);
-        if (tag == IPP_TAG_ENUM || tag == IPP_TAG_INTEGER) {
-          job_state = ippGetInteger(attr, 0);
-        }
-      }
-      if (ipp_attribute_t* attr = ippFindAttribute(
-              answer, "job-impressions-completed", IPP_TAG_INTEGER)) {
-        impressions = ippGetInteger(attr, 0);
-      }
-      ippDelete(answer);
-      if (!gone && !job_state) {
-        return Unfollowed(job, "the printer gives no job-state");
-      }
-
+      std::variant<JobReport, Outcome> asked = AskJobState(job_id, job);
+      if (const Outcome* done = std::get_if<Outcome>(&asked)) return *done;
+      const JobReport& report = std::get<JobReport>(asked);
       ipp_t* attributes = Request(PrinterRequest());
       if (attributes == nullptr) return RequestFailure();
       const IppPrinterState latest = ReadPrinterState(attributes);
       history.Add(latest);
       ippDelete(attributes);
-
       const IppPrinterState& seen = history.seen();
-      std::optional<std::string_view> fault = FaultOf(seen);
-      if (gone) {
-        job_ended_ = true;
-        // A printer that keeps no history drops a job once it is done.
-        if (!fault) return Completed(job, impressions);
-        return {*fault, job + " is gone" + Report(seen)};
-      }
-      if (*job_state == IPP_JSTATE_COMPLETED) {
-        job_ended_ = true;
-        return Completed(job, impressions);
-      }
-      if (*job_state == IPP_JSTATE_CANCELED ||
-          *job_state == IPP_JSTATE_ABORTED) {
-        job_ended_ = true;
-        return {
-            fault.value_or(kIppRefused),
-            job + " " + std::string(JobStateWord(*job_state)) + Report(seen)};
-      }
-      // A stopped printer (a paused queue) does not start a waiting job
-      // until someone resumes it: waiting out the bound gains nothing.
-      if (latest.state == kPrinterStopped &&
-          (*job_state == IPP_JSTATE_PENDING || *job_state == IPP_JSTATE_HELD)) {
-        return {fault.value_or(kIppStopped),
-                job + " " + std::string(JobStateWord(*job_state)) +
-                    " while the printer is stopped" + Report(seen)};
+      if (std::optional<Outcome> end = JobEnd(job, report, latest, seen)) {
+        return *end;
       }
       long long left = deadline - MonotonicMs();
       if (left <= 0) {
         // A printer holds a job while it has a fault: the fault is the
         // answer.
-        return {fault.value_or(kIppTimeout),
+        return {FaultOf(seen).value_or(kIppTimeout),
                 job + " did not end within " + Seconds(bounds_.job_ms) + " (" +
-                    std::string(JobStateWord(*job_state)) + ")" + Report(seen)};
+                    std::string(JobStateWord(*report.state)) + ")" +
+                    Report(seen)};
       }
       SleepMs(std::min<long long>(left, kPollPauseMs));
     }
+  }
+
+  // What one Get-Job-Attributes answer says of the job.
+  struct JobReport {
+    bool gone = false;  // the printer no longer knows the job
+    std::optional<int> state;
+    int impressions = -1;
+  };
+
+  // Asks for the job's state; the outcome instead when the answer ends the
+  // follow-up (no answer, a refusal, no job-state).
+  std::variant<JobReport, Outcome> AskJobState(int job_id,
+                                               const std::string& job) {
+    ipp_t* answer = Request(JobStateRequest(job_id));
+    if (answer == nullptr) return RequestFailure();
+    const ipp_status_t status = ippGetStatusCode(answer);
+    JobReport report;
+    report.gone = status == IPP_STATUS_ERROR_NOT_FOUND;
+    if (!report.gone && status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+      std::string why = std::string(
+                            "the printer refused "
+                            "Get-Job-Attributes: ") +
+                        ippErrorString(status);
+      ippDelete(answer);
+      return Unfollowed(job, why);
+    }
+    // The value counts whatever its tag (some printers send job-state
+    // as a plain integer).
+    if (ipp_attribute_t* attr =
+            ippFindAttribute(answer, "job-state", IPP_TAG_ZERO)) {
+      const ipp_tag_t tag = ippGetValueTag(attr);
+      if (tag == IPP_TAG_ENUM || tag == IPP_TAG_INTEGER) {
+        report.state = ippGetInteger(attr, 0);
+      }
+    }
+    if (ipp_attribute_t* attr = ippFindAttribute(
+            answer, "job-impressions-completed", IPP_TAG_INTEGER)) {
+      report.impressions = ippGetInteger(attr, 0);
+    }
+    ippDelete(answer);
+    if (!report.gone && !report.state) {
+      return Unfollowed(job, "the printer gives no job-state");
+    }
+    return report;
+  }
+
+  ipp_t* JobStateRequest(int job_id) const {
+    static const char* const kJobWanted[] = {"job-state",
+                                             "job-impressions-completed"};
+    ipp_t* request = NewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id",
+                  job_id);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD,
+                  "requested-attributes", 2, nullptr, kJobWanted);
+    return request;
+  }
+
+  // The outcome when the job has ended (or is gone), or waits on a stopped
+  // printer; nothing while it is still under way.
+  std::optional<Outcome> JobEnd(const std::string& job, const JobReport& report,
+                                const IppPrinterState& latest,
+                                const IppPrinterState& seen) {
+    std::optional<std::string_view> fault = FaultOf(seen);
+    if (report.gone) {
+      job_ended_ = true;
+      // A printer that keeps no history drops a job once it is done.
+      if (!fault) return Completed(job, report.impressions);
+      return Outcome{*fault, job + " is gone" + Report(seen)};
+    }
+    const int job_state = *report.state;
+    if (job_state == IPP_JSTATE_COMPLETED) {
+      job_ended_ = true;
+      return Completed(job, report.impressions);
+    }
+    if (job_state == IPP_JSTATE_CANCELED || job_state == IPP_JSTATE_ABORTED) {
+      job_ended_ = true;
+      return Outcome{
+          fault.value_or(kIppRefused),
+          job + " " + std::string(JobStateWord(job_state)) + Report(seen)};
+    }
+    // A stopped printer (a paused queue) does not start a waiting job
+    // until someone resumes it: waiting out the bound gains nothing.
+    if (latest.state == kPrinterStopped &&
+        (job_state == IPP_JSTATE_PENDING || job_state == IPP_JSTATE_HELD)) {
+      return Outcome{fault.value_or(kIppStopped),
+                     job + " " + std::string(JobStateWord(job_state)) +
+                         " while the printer is stopped" + Report(seen)};
+    }
+    return std::nullopt;
   }
 
   // The job was taken, but its state cannot be followed: success, with a
@@ -933,25 +972,49 @@ void WriteOutcome(const Outcome& outcome) {
   std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
+// --queues: lists the local CUPS server's queues.
+int ListLocalQueues(char** argv) {
+  const std::optional<int> connect_ms = ParseMs(argv[2]);
+  const std::optional<int> answer_ms = ParseMs(argv[3]);
+  const std::string uri = "ipp://localhost/";
+  std::optional<IppLocation> where = ParseIppLocation(uri);
+  if (where) AtLocalServer(*where);
+  if (!connect_ms || !answer_ms || !where) return Usage();
+  signal(SIGPIPE, SIG_IGN);
+  cupsSetPasswordCB2(NoPassword, nullptr);
+  Printer server(*where, uri, {*connect_ms, *answer_ms, 1});
+  WriteOutcome(server.ListQueues());
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// Prints `bytes`; cancels the job when a signal ended the helper. A resolver
+// that never returned ends the helper here.
+Outcome PrintJob(const IppLocation& where, const std::string& uri,
+                 const Bounds& bounds, bool through_cups,
+                 const std::string& bytes) {
+  Printer printer(where, uri, bounds);
+  if (through_cups) printer.ThroughCups();
+  Outcome outcome = printer.Print(bytes);
+  if (printer.resolver_stuck()) {
+    WriteOutcome(outcome);
+    std::fflush(stdout);
+    _exit(0);
+  }
+  if (ending_signal != 0) {
+    SetAlarmAnswer(std::string(outcome.word) + "\t" + outcome.note);
+    ScopedAlarm alarm(OnAlarm, kCancelLimitMs, 0);
+    printer.CancelJob();
+  }
+  return outcome;
+}
+
 int Run(int argc, char** argv) {
   TakeEndingSignals();
   std::optional<int> connect_ms, answer_ms, job_ms;
   std::optional<IppLocation> where;
   std::string uri;
   const std::string_view mode = argc > 1 ? argv[1] : "";
-  if (mode == kIppQueuesMode && argc == 4) {
-    connect_ms = ParseMs(argv[2]);
-    answer_ms = ParseMs(argv[3]);
-    uri = "ipp://localhost/";
-    where = ParseIppLocation(uri);
-    if (where) AtLocalServer(*where);
-    if (!connect_ms || !answer_ms || !where) return Usage();
-    signal(SIGPIPE, SIG_IGN);
-    cupsSetPasswordCB2(NoPassword, nullptr);
-    Printer server(*where, uri, {*connect_ms, *answer_ms, 1});
-    WriteOutcome(server.ListQueues());
-    return std::fflush(stdout) == 0 ? 0 : 1;
-  }
+  if (mode == kIppQueuesMode && argc == 4) return ListLocalQueues(argv);
   if (mode == kIppCupsMode && argc == 6) {
     ++argv;
     uri = CupsQueueUri(argv[4]);
@@ -970,24 +1033,11 @@ int Run(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   cupsSetPasswordCB2(NoPassword, nullptr);
   std::variant<std::string, Outcome> job = ReadJob();
-  Outcome outcome;
-  if (const std::string* bytes = std::get_if<std::string>(&job)) {
-    Printer printer(*where, uri, {*connect_ms, *answer_ms, *job_ms});
-    if (mode == kIppCupsMode) printer.ThroughCups();
-    outcome = printer.Print(*bytes);
-    if (printer.resolver_stuck()) {
-      WriteOutcome(outcome);
-      std::fflush(stdout);
-      _exit(0);
-    }
-    if (ending_signal != 0) {
-      SetAlarmAnswer(std::string(outcome.word) + "\t" + outcome.note);
-      ScopedAlarm alarm(OnAlarm, kCancelLimitMs, 0);
-      printer.CancelJob();
-    }
-  } else {
-    outcome = std::get<Outcome>(job);
-  }
+  const Outcome outcome =
+      std::holds_alternative<std::string>(job)
+          ? PrintJob(*where, uri, {*connect_ms, *answer_ms, *job_ms},
+                     mode == kIppCupsMode, std::get<std::string>(job))
+          : std::get<Outcome>(job);
   WriteOutcome(outcome);
   const bool written = std::fflush(stdout) == 0;
   if (const int signal = ending_signal) {
