@@ -138,6 +138,48 @@ std::string Changed(const std::string& kept_file) {
          kept_file + " (delete it if the printer's certificate was replaced)";
 }
 
+// libcups judges the certificate itself: its dates, its form. It does not
+// keep a new one, and takes a changed one whose expiry is later as good,
+// hence the caller's comparison with the kept one.
+std::optional<std::string> TrustRefusal(cups_array_t* offered, const char* name,
+                                        const std::string& kept_file) {
+  switch (httpCredentialsGetTrust(offered, name)) {
+    case HTTP_TRUST_OK:
+    case HTTP_TRUST_RENEWED:
+      return std::nullopt;
+    case HTTP_TRUST_EXPIRED:
+      // libcups says "expired" of a certificate whose time has not
+      // come as well: its start tells the two apart.
+      if (std::optional<long long> from = ValidFrom(offered);
+          from && *from > static_cast<long long>(std::time(nullptr))) {
+        return "the printer's certificate is not valid yet (check the clocks "
+               "of this machine and the printer)";
+      }
+      return "the printer's certificate has expired (" + LastErrorText() + ")";
+    case HTTP_TRUST_CHANGED:
+      return Changed(kept_file);
+    default:
+      return "the printer's certificate is invalid (" + LastErrorText() + ")";
+  }
+}
+
+// Keeps the certificate the printer showed first. A printer whose
+// certificate cannot be kept still prints: the warning says that the next
+// run trusts whatever it is shown.
+void KeepCertificate(const std::string& dir, cups_array_t* offered,
+                     const char* name, std::string why_unpinned) {
+  if (dir.empty() || httpSaveCredentials(dir.c_str(), offered, name) != 0) {
+    if (why_unpinned.empty()) {
+      why_unpinned =
+          "cannot write to " + CleanPrinterText(dir) + ": " + LastErrorText();
+    }
+    std::fprintf(stderr,
+                 "the printer's certificate is not kept (%s), so a "
+                 "changed one will not be noticed\n",
+                 why_unpinned.c_str());
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> CheckPrinterCertificate(http_t* http,
@@ -164,48 +206,10 @@ std::optional<std::string> CheckPrinterCertificate(http_t* http,
   } else if (kept != nullptr && !httpCompareCredentials(offered, kept)) {
     refused = Changed(kept_file);
   } else {
-    // libcups judges the certificate itself: its dates, its form. It
-    // does not keep a new one, and takes a changed one whose expiry is
-    // later as good, hence the comparison above.
-    switch (httpCredentialsGetTrust(offered, name)) {
-      case HTTP_TRUST_OK:
-      case HTTP_TRUST_RENEWED:
-        break;
-      case HTTP_TRUST_EXPIRED:
-        // libcups says "expired" of a certificate whose time has not
-        // come as well: its start tells the two apart.
-        if (std::optional<long long> from = ValidFrom(offered);
-            from && *from > static_cast<long long>(std::time(nullptr))) {
-          refused =
-              "the printer's certificate is not valid yet (check the clocks "
-              "of this machine and the printer)";
-        } else {
-          refused =
-              "the printer's certificate has expired (" + LastErrorText() + ")";
-        }
-        break;
-      case HTTP_TRUST_CHANGED:
-        refused = Changed(kept_file);
-        break;
-      default:
-        refused =
-            "the printer's certificate is invalid (" + LastErrorText() + ")";
-        break;
-    }
+    refused = TrustRefusal(offered, name, kept_file);
   }
   if (!refused && kept == nullptr) {
-    // A printer whose certificate cannot be kept still prints: the
-    // warning says that the next run trusts whatever it is shown.
-    if (dir.empty() || httpSaveCredentials(dir.c_str(), offered, name) != 0) {
-      if (why_unpinned.empty()) {
-        why_unpinned =
-            "cannot write to " + CleanPrinterText(dir) + ": " + LastErrorText();
-      }
-      std::fprintf(stderr,
-                   "the printer's certificate is not kept (%s), so a "
-                   "changed one will not be noticed\n",
-                   why_unpinned.c_str());
-    }
+    KeepCertificate(dir, offered, name, why_unpinned);
   }
   httpFreeCredentials(kept);
   httpFreeCredentials(offered);
