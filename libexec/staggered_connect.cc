@@ -102,6 +102,37 @@ UniqueFd StartConnect(const NetAddress& address, bool reserved_source,
   return UniqueFd();
 }
 
+// Waits up to `wait_ms` for the pending attempts. True when `result` is
+// final: an attempt connected, or the wait itself failed. An attempt that
+// failed leaves `pending`, its error in `result`.
+bool AwaitAttempts(std::vector<Attempt>& pending, int wait_ms,
+                   Connected& result) {
+  std::vector<pollfd> waits;
+  for (const Attempt& attempt : pending) {
+    waits.push_back({attempt.fd.get(), POLLOUT, 0});
+  }
+  int ready = poll(waits.data(), waits.size(), wait_ms);
+  if (ready < 0 && errno != EINTR) {
+    result.err = errno;
+    return true;
+  }
+  if (ready <= 0) return false;
+  for (std::size_t i = waits.size(); i-- > 0;) {
+    if (waits[i].revents == 0) continue;
+    int err = 0;
+    socklen_t size = sizeof err;
+    getsockopt(pending[i].fd.get(), SOL_SOCKET, SO_ERROR, &err, &size);
+    if (err == 0) {
+      result.fd = std::move(pending[i].fd);
+      result.index = pending[i].index;
+      return true;
+    }
+    result.err = err;
+    pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  return false;
+}
+
 }  // namespace
 
 Resolved ResolvePrinter(const std::string& host, const std::string& port) {
@@ -173,29 +204,9 @@ Connected ConnectStaggered(const std::vector<NetAddress>& addresses,
       result.timed_out = true;
       return result;
     }
-    std::vector<pollfd> waits;
-    for (const Attempt& attempt : pending) {
-      waits.push_back({attempt.fd.get(), POLLOUT, 0});
-    }
-    int ready = poll(waits.data(), waits.size(),
-                     static_cast<int>(std::max(0LL, wake - now)));
-    if (ready < 0 && errno != EINTR) {
-      result.err = errno;
+    if (AwaitAttempts(pending, static_cast<int>(std::max(0LL, wake - now)),
+                      result)) {
       return result;
-    }
-    if (ready <= 0) continue;
-    for (std::size_t i = waits.size(); i-- > 0;) {
-      if (waits[i].revents == 0) continue;
-      int err = 0;
-      socklen_t size = sizeof err;
-      getsockopt(pending[i].fd.get(), SOL_SOCKET, SO_ERROR, &err, &size);
-      if (err == 0) {
-        result.fd = std::move(pending[i].fd);
-        result.index = pending[i].index;
-        return result;
-      }
-      result.err = err;
-      pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
 }
