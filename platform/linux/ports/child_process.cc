@@ -28,6 +28,31 @@ bool MakePipe(std::array<int, 2>& ends) {
   return pipe2(ends.data(), O_CLOEXEC) == 0;
 }
 
+// The child's standard files (the pipes' ends, or /dev/null), the
+// descriptors handed to it, the ones it must not have, and its directory.
+void AddFileActions(posix_spawn_file_actions_t& actions, const ChildSpec& spec,
+                    const std::array<int, 2>& in, const std::array<int, 2>& out,
+                    const std::array<int, 2>& err) {
+  if (spec.null_input) {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  }
+  if (spec.null_output) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  }
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  for (const ChildSpec::Handed& fd : spec.handed) {
+    posix_spawn_file_actions_adddup2(&actions, fd.ours, fd.theirs);
+  }
+  for (int fd : spec.closed) posix_spawn_file_actions_addclose(&actions, fd);
+  if (!spec.directory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, spec.directory.c_str());
+  }
+}
+
 }  // namespace
 
 ChildProcess::~ChildProcess() {
@@ -56,24 +81,7 @@ int ChildProcess::Spawn(ChildSpec setup) {
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (spec_.null_input) {
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  }
-  if (spec_.null_output) {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  }
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  for (const ChildSpec::Handed& fd : spec_.handed) {
-    posix_spawn_file_actions_adddup2(&actions, fd.ours, fd.theirs);
-  }
-  for (int fd : spec_.closed) posix_spawn_file_actions_addclose(&actions, fd);
-  if (!spec_.directory.empty()) {
-    posix_spawn_file_actions_addchdir_np(&actions, spec_.directory.c_str());
-  }
+  AddFileActions(actions, spec_, in, out, err);
   std::vector<char*> argv, envp;
   for (std::string& arg : spec_.argv) argv.push_back(arg.data());
   argv.push_back(nullptr);
