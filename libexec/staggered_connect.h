@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/ports/host_device.h"
+#include "platform/linux/unique_fd.h"
 
 namespace tev {
 
