@@ -228,9 +228,9 @@ namespace dos {
 // The INT 21h functions that the host performs, each answering in the
 // caller's registers as DOS does (platform/dos/dos_errors.h has the codes
 // and the helpers). The dispatcher (platform/dos/dos_services.h) calls them
-// by the function number in AH and answers 1Ah, 2Fh, 30h and 59h itself
-// (the transfer area for the find data is platform/dos/transfer_area.h).
-void HandleBufferedInput(RegistersLong& r);    // 0Ah
+// by the function number in AH and answers 0Ah (over the keyboard above),
+// 1Ah, 2Fh, 30h and 59h itself (the transfer area for the find data is
+// platform/dos/transfer_area.h).
 void HandleSelectDrive(RegistersLong& r);      // 0Eh
 void HandleGetCurrentDrive(RegistersLong& r);  // 19h
 void HandleDriveAlloc(RegistersLong& r);       // 1Ch

@@ -11,6 +11,7 @@ namespace tev::dos {
 // The handler that serves INT 21h while no test has installed one.
 InterruptHandler& HostDos();
 
+void HandleBufferedInput(RegistersLong& r);     // 0Ah
 void HandleSetDta(RegistersLong& r);            // 1Ah
 void HandleGetDta(RegistersLong& r);            // 2Fh
 void HandleGetVersion(RegistersLong& r);        // 30h

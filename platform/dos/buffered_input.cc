@@ -1,16 +1,16 @@
 // Function 0Ah: buffered keyboard input, with DOS's echo and editing on a
-// terminal and plain lines from a pipe or file.
-#include <signal.h>
-
+// terminal and plain lines from a pipe or file. Every host answers it alike,
+// over the keyboard it supplies.
+#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "platform/console/keyboard.h"
+#include "platform/dos/dos_services.h"
 #include "platform/dos/dos_structures.h"
 #include "platform/dos/memory.h"
 #include "platform/host.h"
-#include "platform/linux/dos/host_dos.h"
 
 namespace tev::dos {
 namespace {
@@ -81,7 +81,7 @@ std::string ReadTerminalLine(std::size_t max_chars) {
       WriteToKeyboardTerminal(EchoOf(c));
     }
   }
-  if (interrupted) raise(SIGINT);
+  if (interrupted) std::raise(SIGINT);
   return line;
 }
 
