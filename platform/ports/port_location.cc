@@ -138,27 +138,6 @@ int HexValue(char c) {
   return c - 'A' + 10;
 }
 
-// A queue's name from the URI's path: its %XX escapes decoded; nothing
-// when a byte is a blank, a control, '/', or not ASCII.
-std::optional<std::string> DecodeQueue(std::string_view text) {
-  std::string queue;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '%') {
-      if (i + 2 >= text.size() || !IsHexDigit(text[i + 1]) ||
-          !IsHexDigit(text[i + 2])) {
-        return std::nullopt;
-      }
-      c = static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    }
-    if (c <= 0x20 || c >= 0x7f || c == '/') return std::nullopt;
-    queue += c;
-  }
-  if (queue.empty()) return std::nullopt;
-  return queue;
-}
-
 // One option of an lpd:// query, stored in `result`: the socket
 // options that name the agent, and reserve=rfc1179 or reserve=none.
 bool ParseLpdOption(std::string_view option, LpdLocation& result) {
@@ -196,6 +175,17 @@ std::optional<std::string> PercentDecode(std::string_view text) {
     decoded += c;
   }
   return decoded;
+}
+
+// A queue's name from the URI's path: its %XX escapes decoded; nothing
+// when a byte is a blank, a control, '/', or not ASCII.
+std::optional<std::string> DecodeQueue(std::string_view text) {
+  std::optional<std::string> queue = PercentDecode(text);
+  if (!queue || queue->empty()) return std::nullopt;
+  for (const char c : *queue) {
+    if (c <= 0x20 || c >= 0x7f || c == '/') return std::nullopt;
+  }
+  return queue;
 }
 
 }  // namespace
