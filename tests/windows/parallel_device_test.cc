@@ -17,7 +17,7 @@
 namespace tev::win {
 namespace {
 
-class StatusControls : public DeviceControls {
+class StatusControls : public Win32DeviceControls {
  public:
   std::optional<UCHAR> status;
   int reads = 0;
@@ -68,7 +68,7 @@ class ParallelDeviceTest : public ::testing::Test {
   }
 
   StatusControls controls_;
-  ScopedDeviceControls installed_{controls_};
+  ScopedWin32DeviceControls installed_{controls_};
   UniqueHandle reader_;
   std::unique_ptr<PortDevice> port_;
   PortTimeouts saved_;

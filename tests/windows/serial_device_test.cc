@@ -18,7 +18,7 @@
 namespace tev::win {
 namespace {
 
-class ScriptedControls : public DeviceControls {
+class ScriptedControls : public Win32DeviceControls {
  public:
   // The modem status reported at each query; the last one repeats.
   std::vector<std::optional<DWORD>> statuses;
@@ -84,7 +84,7 @@ class SerialDeviceTest : public ::testing::Test {
   }
 
   ScriptedControls controls_;
-  ScopedDeviceControls installed_{controls_};
+  ScopedWin32DeviceControls installed_{controls_};
   std::wstring path_;
   PortTimeouts saved_;
 };

@@ -18,7 +18,7 @@
 namespace tev::win {
 namespace {
 
-class JobControls : public DeviceControls {
+class JobControls : public Win32DeviceControls {
  public:
   // The job's status at each query; the last one repeats.
   std::vector<std::optional<DWORD>> statuses;
@@ -41,7 +41,7 @@ int Follow(const std::vector<std::optional<DWORD>>& statuses,
            int* queries = nullptr) {
   JobControls controls;
   controls.statuses = statuses;
-  ScopedDeviceControls installed(controls);
+  ScopedWin32DeviceControls installed(controls);
   const PortTimeouts saved = Timeouts();
   Timeouts().job_follow_ms = 200;
   Timeouts().job_poll_ms = 10;

@@ -29,7 +29,7 @@ bool IsDevicePath(std::wstring_view path) {
 // Opens the entry for appending. A port another run has open is waited
 // for, at most the stall timeout, so the lines of two runs never mix: the
 // handle shares no writing, and a serial device admits one user alone.
-UniqueHandle OpenTarget(const PortTarget& target, const std::string& where,
+UniqueHandle OpenTarget(const Win32PortTarget& target, const std::string& where,
                         bool overlapped) {
   const bool device = IsDevicePath(target.location);
   const DWORD disposition =
@@ -79,7 +79,7 @@ bool IsSerialHandle(HANDLE handle) {
 class WindowsPorts : public PortOpener {
  public:
   std::unique_ptr<PortDevice> Open(PortId port) override {
-    const PortTarget target = FindPortTarget(port);
+    const Win32PortTarget target = FindPortTarget(port);
     const std::wstring_view location = target.location;
     const std::string where = DosName(location);
     if (location.starts_with(L"printer:")) {
@@ -137,7 +137,7 @@ class WindowsPorts : public PortOpener {
 
 }  // namespace
 
-PortTarget FindPortTarget(PortId port) {
+Win32PortTarget FindPortTarget(PortId port) {
   const std::size_t index = static_cast<std::size_t>(port);
   const std::wstring variable(kVariables[index]);
   const DWORD size = GetEnvironmentVariableW(variable.c_str(), nullptr, 0);

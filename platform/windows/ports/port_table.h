@@ -14,11 +14,11 @@ namespace tev::win {
 // TEV_LPT3, TEV_COM1 ... TEV_COM4) when set and not empty, else the device
 // of its name, \\.\LPT1 ... \\.\COM4 (Windows follows a `net use LPT1:`
 // redirect there itself).
-struct PortTarget {
+struct Win32PortTarget {
   std::wstring location;
   bool from_environment = false;
 };
-PortTarget FindPortTarget(PortId port);
+Win32PortTarget FindPortTarget(PortId port);
 
 // The opener behind Ports() when no test installed another.
 PortOpener& WindowsPortOpener();

@@ -15,7 +15,7 @@
 namespace tev::win {
 namespace {
 
-class SystemControls : public DeviceControls {
+class SystemControls : public Win32DeviceControls {
  public:
   bool SetSerialLine(HANDLE port, const SerialLine& wanted) override {
     DCB line{};
@@ -68,7 +68,7 @@ class SystemControls : public DeviceControls {
   }
 };
 
-DeviceControls& SystemDeviceControls() {
+Win32DeviceControls& SystemDeviceControls() {
   static SystemControls system;
   return system;
 }
@@ -130,8 +130,8 @@ int WriteFailureCode(PortId port, DWORD error) {
   }
 }
 
-DeviceControls& Controls() {
-  return Seam<DeviceControls>::Or(SystemDeviceControls);
+Win32DeviceControls& Controls() {
+  return Seam<Win32DeviceControls>::Or(SystemDeviceControls);
 }
 
 HandleDevice::HandleDevice(UniqueHandle handle, PortId port, std::string where,

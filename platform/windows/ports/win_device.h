@@ -62,9 +62,9 @@ struct SerialLine {
 
 // What the drivers are asked and report beside the bytes. Under Wine the
 // reports mostly do not answer; tests install a scripted fake.
-class DeviceControls {
+class Win32DeviceControls {
  public:
-  virtual ~DeviceControls() = default;
+  virtual ~Win32DeviceControls() = default;
   // Sets the line, the handshake left to the writer; false with the
   // system's error when the driver refuses.
   virtual bool SetSerialLine(HANDLE port, const SerialLine& line) = 0;
@@ -79,10 +79,10 @@ class DeviceControls {
   // no longer knows the job (printed, or a spooler that keeps no state).
   virtual std::optional<DWORD> JobStatus(HANDLE printer, DWORD job) = 0;
 };
-DeviceControls& Controls();
+Win32DeviceControls& Controls();
 
 // Installs `controls` for the lifetime of the object (tests).
-using ScopedDeviceControls = Seam<DeviceControls>::Scoped;
+using ScopedWin32DeviceControls = Seam<Win32DeviceControls>::Scoped;
 
 // A port reached through a handle: a file, a parallel or serial device.
 // Writes hand over every byte or raise; a write that takes nothing for the
