@@ -13,6 +13,19 @@ std::string& Note() {
 }
 }  // namespace
 
+std::string HostFailureNote(std::string_view where, std::string_view reason,
+                            std::string_view fix) {
+  std::string note = "tev: ";
+  note.append(where);
+  note += ": ";
+  note.append(reason);
+  if (!fix.empty()) {
+    note += "; ";
+    note.append(fix);
+  }
+  return note;
+}
+
 void RaiseHostFailure(int code, std::string note) {
   Note() = std::move(note);
   throw Error(code);

@@ -4,10 +4,16 @@
 #define TEV_PLATFORM_HOST_NOTE_H_
 
 #include <string>
+#include <string_view>
 
 #include "platform/host.h"
 
 namespace tev {
+
+// The note a host failure leaves: "tev: WHERE: REASON" and "; FIX" when a
+// fix is common.
+std::string HostFailureNote(std::string_view where, std::string_view reason,
+                            std::string_view fix = {});
 
 // Raises `code` after a host call failed, keeping one line for standard
 // error that names the host object and the system's reason (and a fix where

@@ -6,14 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_note.h"
 #include "platform/linux/host_layer.h"
 
 namespace tev {
-
-// The note a host failure leaves: "tev: WHERE: REASON" and "; FIX" when a
-// fix is common.
-std::string HostFailureNote(std::string_view where, std::string_view reason,
-                            std::string_view fix = {});
 
 // Raises `code` with a note naming `where` and strerror(`err`).
 [[noreturn]] void RaiseHostErrno(int code, std::string_view where, int err,

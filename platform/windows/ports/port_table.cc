@@ -59,9 +59,9 @@ UniqueHandle OpenTarget(const Win32PortTarget& target, const std::string& where,
     if (GetTickCount64() >= deadline) {
       RaiseHostFailure(
           kErrorDeviceTimeout,
-          FailureNote(where, "another program holds the port (waited " +
-                                 std::to_string(Timeouts().stall_ms / 1000) +
-                                 " s)"));
+          HostFailureNote(
+              where, "another program holds the port (waited " +
+                         std::to_string(Timeouts().stall_ms / 1000) + " s)"));
     }
     Sleep(pause_ms);
     pause_ms = std::min<DWORD>(pause_ms * 2, 20);
@@ -92,21 +92,23 @@ class WindowsPorts : public PortOpener {
       case PortKind::kIpp:
         RaiseHostFailure(
             kErrorDeviceUnavailable,
-            FailureNote(where, "IPP is not spoken by tev on Windows",
-                        "add the printer in Windows and use printer:QUEUE"));
+            HostFailureNote(
+                where, "IPP is not spoken by tev on Windows",
+                "add the printer in Windows and use printer:QUEUE"));
       case PortKind::kLpd:
         RaiseHostFailure(
             kErrorDeviceUnavailable,
-            FailureNote(where, "LPD is not spoken by tev on Windows",
-                        "add the queue in Windows (an LPR port) and use "
-                        "printer:QUEUE"));
+            HostFailureNote(where, "LPD is not spoken by tev on Windows",
+                            "add the queue in Windows (an LPR port) and use "
+                            "printer:QUEUE"));
       case PortKind::kDnssd:
         RaiseHostFailure(
             kErrorDeviceUnavailable,
-            FailureNote(where,
-                        "DNS-SD names are not looked up by tev on "
-                        "Windows",
-                        "add the printer in Windows and use printer:QUEUE"));
+            HostFailureNote(
+                where,
+                "DNS-SD names are not looked up by tev on "
+                "Windows",
+                "add the printer in Windows and use printer:QUEUE"));
       case PortKind::kPath:
         break;
     }
@@ -130,7 +132,7 @@ class WindowsPorts : public PortOpener {
       default:
         RaiseHostFailure(
             kErrorDeviceUnavailable,
-            FailureNote(where, "is neither a file nor a printer device"));
+            HostFailureNote(where, "is neither a file nor a printer device"));
     }
   }
 };

@@ -184,8 +184,9 @@ class SocketPrinter : public PortDevice {
       if (select(0, nullptr, &writable, nullptr, &wait) == 0) {
         RaiseHostFailure(
             kErrorDeviceTimeout,
-            FailureNote(where_, "no byte taken for " +
-                                    std::to_string(stall_ms / 1000) + " s"));
+            HostFailureNote(
+                where_,
+                "no byte taken for " + std::to_string(stall_ms / 1000) + " s"));
       }
     }
   }
@@ -226,15 +227,15 @@ std::unique_ptr<PortDevice> OpenSocketPrinter(PortId port,
   if (!location) {
     RaiseHostFailure(
         kErrorDeviceUnavailable,
-        FailureNote(where, "not a network printer address",
-                    "write it as socket://HOST or socket://HOST:PORT"));
+        HostFailureNote(where, "not a network printer address",
+                        "write it as socket://HOST or socket://HOST:PORT"));
   }
   // The printer's state is not read here (no SNMP on Windows), which
   // snmp=off asks for anyway; a community asks for SNMP.
   if (location->snmp && location->community != kDefaultCommunity) {
     RaiseHostFailure(kErrorDeviceUnavailable,
-                     FailureNote(where, "SNMP is not available on Windows",
-                                 "leave the community out"));
+                     HostFailureNote(where, "SNMP is not available on Windows",
+                                     "leave the community out"));
   }
   StartWinsock();
   addrinfo hints{};
@@ -254,9 +255,9 @@ std::unique_ptr<PortDevice> OpenSocketPrinter(PortId port,
     if (connected.timed_out) {
       RaiseHostFailure(
           kErrorDeviceTimeout,
-          FailureNote(where, "no answer within " +
-                                 std::to_string(Timeouts().connect_ms / 1000) +
-                                 " s"));
+          HostFailureNote(
+              where, "no answer within " +
+                         std::to_string(Timeouts().connect_ms / 1000) + " s"));
     }
     RaiseWin32(kErrorDeviceUnavailable, where,
                static_cast<DWORD>(connected.error));

@@ -79,7 +79,7 @@ class SpooledPrinter : public PortDevice {
 
 [[noreturn]] void FailJob(int code, std::string_view where,
                           std::string_view what) {
-  RaiseHostFailure(code, FailureNote(where, what));
+  RaiseHostFailure(code, HostFailureNote(where, what));
 }
 
 }  // namespace

@@ -80,19 +80,6 @@ PortTimeouts& Timeouts() {
   return timeouts;
 }
 
-std::string FailureNote(std::string_view where, std::string_view reason,
-                        std::string_view fix) {
-  std::string note = "tev: ";
-  note.append(where);
-  note += ": ";
-  note.append(reason);
-  if (!fix.empty()) {
-    note += "; ";
-    note.append(fix);
-  }
-  return note;
-}
-
 std::string DurationText(int ms) {
   if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
   return std::to_string(ms) + " ms";
@@ -100,7 +87,7 @@ std::string DurationText(int ms) {
 
 void RaiseWin32(int code, std::string_view where, DWORD error,
                 std::string_view fix) {
-  RaiseHostFailure(code, FailureNote(where, SystemMessage(error), fix));
+  RaiseHostFailure(code, HostFailureNote(where, SystemMessage(error), fix));
 }
 
 int WriteFailureCode(PortId port, DWORD error) {
@@ -212,7 +199,7 @@ void HandleDevice::FailWrite(DWORD error) {
 
 void HandleDevice::Fail(int code, std::string_view what, std::string_view fix) {
   failed_ = true;
-  RaiseHostFailure(code, FailureNote(where_, what, fix));
+  RaiseHostFailure(code, HostFailureNote(where_, what, fix));
 }
 
 }  // namespace tev::win

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_note.h"
 #include "platform/ports/ports.h"
 #include "platform/seam.h"
 #include "platform/windows/host_layer.h"
@@ -32,10 +33,6 @@ struct PortTimeouts {
   int job_poll_ms = 500;
 };
 PortTimeouts& Timeouts();
-
-// "tev: WHERE: REASON; FIX", the note a host failure leaves.
-std::string FailureNote(std::string_view where, std::string_view reason,
-                        std::string_view fix = {});
 
 // "30 s", or "250 ms" where the time is no whole number of seconds.
 std::string DurationText(int ms);
