@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/error_codes.h"
 #include "platform/seam.h"
 
 namespace tev {
@@ -32,6 +33,19 @@ std::optional<PortId> ParsePortName(std::string_view text);
 std::string_view PortNameText(PortId port);
 
 inline bool IsSerial(PortId port) { return port >= PortId::kCom1; }
+
+// What a write refused without a printer status raises: 57 on the printer
+// device "LPT1" and on the serial ports, 68 on LPT1: to LPT3:.
+inline int RefusedWriteCode(PortId port) {
+  switch (port) {
+    case PortId::kLpt1:
+    case PortId::kLpt2:
+    case PortId::kLpt3:
+      return kErrorDeviceUnavailable;
+    default:
+      return kErrorDeviceIo;
+  }
+}
 
 // One open host device. Failures raise the channel's codes (24, 25, 27, 57,
 // 68), which depend on the name the port was opened under.

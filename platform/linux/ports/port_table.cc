@@ -46,15 +46,4 @@ PortTarget FindPortTarget(PortId port) {
   return {DefaultPortPath(port), false, {}};
 }
 
-int RefusedWriteCode(PortId port) {
-  switch (port) {
-    case PortId::kLpt1:
-    case PortId::kLpt2:
-    case PortId::kLpt3:
-      return kErrorDeviceUnavailable;
-    default:
-      return kErrorDeviceIo;
-  }
-}
-
 }  // namespace tev

@@ -34,9 +34,6 @@ std::string DefaultPortPath(PortId port);
 // The port's entry: its variable when set and not empty, else the default.
 PortTarget FindPortTarget(PortId port);
 
-// What a write refused without a printer status raises: 57 on the printer
-// device "LPT1" and on the serial ports, 68 on LPT1: to LPT3:.
-int RefusedWriteCode(PortId port);
 
 }  // namespace tev
 

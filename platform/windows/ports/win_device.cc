@@ -105,15 +105,7 @@ int WriteFailureCode(PortId port, DWORD error) {
     case ERROR_FILE_NOT_FOUND:
       return kErrorDeviceUnavailable;
     default:
-      break;
-  }
-  switch (port) {
-    case PortId::kLpt1:
-    case PortId::kLpt2:
-    case PortId::kLpt3:
-      return kErrorDeviceUnavailable;
-    default:
-      return kErrorDeviceIo;
+      return RefusedWriteCode(port);
   }
 }
 
