@@ -34,7 +34,6 @@ std::string DefaultPortPath(PortId port);
 // The port's entry: its variable when set and not empty, else the default.
 PortTarget FindPortTarget(PortId port);
 
-
 }  // namespace tev
 
 #endif  // TEV_PLATFORM_LINUX_PORTS_PORT_TABLE_H_
