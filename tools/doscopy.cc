@@ -22,14 +22,8 @@ constexpr tev::tools::ToolHelp kHelp = {
 
 int main(int argc, char** argv) {
   tev::OpenMissingStandardFiles();
-  if (const auto status = tev::tools::AnswerHelpOrVersion(kHelp, argc, argv)) {
+  if (const auto status = tev::tools::AnswerOrRefuse(kHelp, argc, argv, 2, 2)) {
     return *status;
-  }
-  if (argc != 3) return tev::tools::Usage(kHelp);
-  for (int i = 1; i < argc; ++i) {
-    if (tev::tools::LooksLikeOption(argv[i])) {
-      return tev::tools::UnknownOption(kHelp, argv[i]);
-    }
   }
   try {
     tev::CopyFileBlocks(argv[1], argv[2]);

@@ -136,12 +136,8 @@ int Fail(const char* pattern, std::string_view kind, int code,
 
 int main(int argc, char** argv) {
   tev::OpenMissingStandardFiles();
-  if (const auto status = tev::tools::AnswerHelpOrVersion(kHelp, argc, argv)) {
+  if (const auto status = tev::tools::AnswerOrRefuse(kHelp, argc, argv, 0, 1)) {
     return *status;
-  }
-  if (argc > 2) return tev::tools::Usage(kHelp);
-  if (argc == 2 && tev::tools::LooksLikeOption(argv[1])) {
-    return tev::tools::UnknownOption(kHelp, argv[1]);
   }
   // The pattern as the user typed it, for the messages; an empty one is
   // shown as its quotes.

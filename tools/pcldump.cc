@@ -48,12 +48,8 @@ int OutputFailure(int error) { return Failure("standard output", error); }
 
 int main(int argc, char** argv) {
   tev::OpenMissingStandardFiles();
-  if (const auto status = tev::tools::AnswerHelpOrVersion(kHelp, argc, argv)) {
+  if (const auto status = tev::tools::AnswerOrRefuse(kHelp, argc, argv, 0, 1)) {
     return *status;
-  }
-  if (argc > 2) return tev::tools::Usage(kHelp);
-  if (argc == 2 && tev::tools::LooksLikeOption(argv[1])) {
-    return tev::tools::UnknownOption(kHelp, argv[1]);
   }
   std::string name = argc == 2 ? argv[1] : "-";
   bool from_input = name == "-";

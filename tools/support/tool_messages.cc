@@ -1,6 +1,7 @@
 // The tools' help, version and usage lines, and DOS error texts.
 #include "tools/support/tool_messages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +59,19 @@ std::optional<int> AnswerHelpOrVersion(const ToolHelp& tool, int argc,
 
 bool LooksLikeOption(std::string_view argument) {
   return argument.size() > 1 && argument.front() == '-';
+}
+
+std::optional<int> AnswerOrRefuse(const ToolHelp& tool, int argc,
+                                  const char* const* argv, int min, int max) {
+  if (const auto status = AnswerHelpOrVersion(tool, argc, argv)) {
+    return status;
+  }
+  const int operands = std::max(argc - 1, 0);
+  if (operands < min || operands > max) return Usage(tool);
+  for (int i = 1; i < argc; ++i) {
+    if (LooksLikeOption(argv[i])) return UnknownOption(tool, argv[i]);
+  }
+  return std::nullopt;
 }
 
 int Usage(const ToolHelp& tool) {

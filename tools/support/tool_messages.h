@@ -38,6 +38,13 @@ int Usage(const ToolHelp& tool);
 // option the tool does not have; returns 1.
 int UnknownOption(const ToolHelp& tool, std::string_view argument);
 
+// The exit status for a command line that is not `min` to `max` operands
+// and nothing else: the help or version asked for, the usage for a wrong
+// count, or the unknown option for an operand written as one. Nothing when
+// the tool may go on.
+std::optional<int> AnswerOrRefuse(const ToolHelp& tool, int argc,
+                                  const char* const* argv, int min, int max);
+
 // `text` (a name or an argument from the user) as a message on standard
 // error shows it: made safe when standard error is a terminal, as it is.
 std::string ShownOnError(std::string_view text);
