@@ -3,7 +3,9 @@
 #include "platform/linux/dos/dos_file_info.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
@@ -12,6 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <iterator>
+#include <string_view>
 #include <thread>
 
 #include "platform/dos/dos_structures.h"
@@ -91,15 +95,108 @@ std::optional<DosAttribValue> StoredDosAttrib(const HostObject& object) {
 // getxattrat(2), where the kernel has it: the extended attribute of a name
 // in a directory, without a path walk from the root.
 constexpr long kGetXattrAtCall = 464;
+// listxattrat(2): the names of the extended attributes of a name in a
+// directory.
+constexpr long kListXattrAtCall = 465;
 struct XattrArgs {
   std::uint64_t value;
   std::uint32_t size;
   std::uint32_t flags;
 };
 
-std::optional<std::string> DosAttribAt(int dir_fd, const char* name) {
+// File systems whose list of a file's extended attributes names every
+// user.* attribute that a read by name would find, so that a list without
+// user.DOSATTRIB stands for a read that finds nothing.
+bool ListsEveryUserAttribute(const struct statfs& fs) {
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether the file system `device`, that of the entry `name` of `dir_fd`,
+// lists every user attribute. Asked of the entry itself, as a link may
+// lead to another file system, and kept for the few devices a search
+// meets.
+bool DeviceListsEveryUserAttribute(int dir_fd, const char* name,
+                                   dev_t device) {
+  struct Known {
+    dev_t device;
+    bool lists_all;
+  };
+  static Known known[8];
+  static std::size_t count = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (known[i].device == device) return known[i].lists_all;
+  }
+  const int fd = openat(dir_fd, name, O_PATH | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  struct statfs fs;
+  const bool read = fstat(fd, &st) == 0 && fstatfs(fd, &fs) == 0;
+  close(fd);
+  // An entry replaced since its stat tells nothing of `device`.
+  if (!read || st.st_dev != device) return false;
+  const bool lists_all = ListsEveryUserAttribute(fs);
+  known[count < std::size(known) ? count++ : 0] = {device, lists_all};
+  return lists_all;
+}
+
+// Whether `name` is one of the names of a list as listxattr(2) gives it.
+bool ListNames(const char* list, std::size_t size, std::string_view name) {
+  std::string_view rest(list, size);
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\0');
+    if (rest.substr(0, end) == name) return true;
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+// Set once a list showed user.DOSATTRIB, cleared by an entry without it.
+bool read_directly = false;
+
+// Whether the entry `name` of `dir_fd`, on the file system `device`, is
+// known to have no user.DOSATTRIB. Most entries have no extended attribute
+// at all, or none of ours, and the kernel lists a name's attributes for
+// much less than it takes to look one up by name and not find it (some
+// 550 against 850 ns), so a search through a large folder lists them
+// first. Where a list does hold ours (a folder Samba keeps has it on every
+// entry), the value is read straight away for the entries after it, until
+// one of them lacks it. Only a list that was read whole, on a file system
+// known to list every user attribute, is taken as an answer.
+bool KnownWithoutDosAttrib(int dir_fd, const char* name, dev_t device) {
+  static bool have_listxattrat = true;
+  if (!have_listxattrat || read_directly) return false;
+  if (!DeviceListsEveryUserAttribute(dir_fd, name, device)) return false;
+  char list[256];
+  const long listed =
+      syscall(kListXattrAtCall, dir_fd, name, 0, list, sizeof list);
+  if (listed < 0) {
+    if (errno == ENOSYS || errno == EPERM || errno == EINVAL) {
+      have_listxattrat = false;
+    }
+    return false;
+  }
+  if (!ListNames(list, static_cast<std::size_t>(listed), kDosAttribXattr)) {
+    return true;
+  }
+  read_directly = true;
+  return false;
+}
+
+std::optional<std::string> DosAttribAt(int dir_fd, const char* name,
+                                       dev_t device) {
   static bool have_getxattrat = true;
   if (have_getxattrat) {
+    if (KnownWithoutDosAttrib(dir_fd, name, device)) return std::nullopt;
     char value[256];
     XattrArgs args{reinterpret_cast<std::uintptr_t>(value), sizeof value, 0};
     const long got = syscall(kGetXattrAtCall, dir_fd, name, 0, kDosAttribXattr,
@@ -107,6 +204,7 @@ std::optional<std::string> DosAttribAt(int dir_fd, const char* name) {
     if (got >= 0) return std::string(value, static_cast<std::size_t>(got));
     if (errno != ENOSYS && errno != EPERM && errno != EINVAL &&
         errno != ERANGE) {
+      read_directly = false;
       return std::nullopt;
     }
     if (errno != ERANGE) have_getxattrat = false;
@@ -135,7 +233,7 @@ std::uint8_t DosAttributesOf(const std::string& host_path,
 std::uint8_t DosAttributesAt(int dir_fd, const char* host_name,
                              const struct stat& st) {
   std::optional<DosAttribValue> stored;
-  if (std::optional<std::string> raw = DosAttribAt(dir_fd, host_name)) {
+  if (std::optional<std::string> raw = DosAttribAt(dir_fd, host_name, st.st_dev)) {
     stored = DosAttribValue::Parse(*raw);
   }
   return DosAttributesFrom(st.st_mode, stored, host_name);

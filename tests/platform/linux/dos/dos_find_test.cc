@@ -302,6 +302,45 @@ TEST_F(HostFind, MaskBitsLetHiddenSystemAndDirectoriesIn) {
   EXPECT_EQ(list("*.*", kAttrVolumeLabel), Found{});
 }
 
+// The attribute shows whatever else an entry carries: other attributes of
+// its own, or a list of names too long to be read at once, and in any
+// order of entries with and without it.
+TEST_F(HostFind, StoredAttributesHoldBesideOtherExtendedAttributes) {
+  std::filesystem::create_directory(Path("X"));
+  for (const char* name : {"p1.txt", "p2.txt", "p3.txt", "p4.txt", "p5.txt"}) {
+    testing::WriteFileBytes(Path("X/") + name, name);
+  }
+  const auto add = [](const std::string& path, const std::string& name) {
+    ASSERT_EQ(setxattr(path.c_str(), name.c_str(), "1", 1, 0), 0) << name;
+  };
+  add(Path("X/p2.txt"), "user.other");
+  // Listed before ours, whether in the order set or in the order of names.
+  add(Path("X/p1.txt"), "user.A");
+  // Some 330 bytes of names.
+  for (char c = 'a'; c <= 'e'; ++c) {
+    add(Path("X/p3.txt"), "user." + std::string(60, c));
+  }
+  SetXattr(Path("X/p1.txt"), "0x22");
+  SetXattr(Path("X/p3.txt"), "0x22");
+  SetXattr(Path("X/p5.txt"), "0x22");
+  auto list = [&](std::uint8_t mask) {
+    std::vector<std::pair<std::string, int>> found;
+    RawSearch search(0);
+    for (Answer a = search.First("X\\*.*", mask); !a.carry;
+         a = search.Next()) {
+      found.emplace_back(search.name(), search.data().attribute());
+    }
+    return found;
+  };
+  using Found = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(list(0), (Found{{"P2.TXT", 0x20}, {"P4.TXT", 0x20}}));
+  EXPECT_EQ(list(kAttrHidden), (Found{{"P1.TXT", 0x22},
+                                      {"P2.TXT", 0x20},
+                                      {"P3.TXT", 0x22},
+                                      {"P4.TXT", 0x20},
+                                      {"P5.TXT", 0x22}}));
+}
+
 TEST_F(HostFind, RootHasNoOwnEntries) {
   RawSearch search(0);
   ASSERT_FALSE(search.First("C:\\*.*", kAttrDirectory).carry);
