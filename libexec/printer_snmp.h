@@ -7,7 +7,7 @@
 #include <string>
 
 #include "libexec/staggered_connect.h"
-#include "platform/linux/ports/snmp_printer_state.h"
+#include "platform/ports/snmp_printer_state.h"
 
 namespace tev {
 

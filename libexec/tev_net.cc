@@ -33,7 +33,7 @@
 #include "libexec/staggered_connect.h"
 #include "platform/clock.h"
 #include "platform/linux/ports/helper_protocol.h"
-#include "platform/linux/ports/snmp_printer_state.h"
+#include "platform/ports/snmp_printer_state.h"
 
 namespace tev {
 namespace {

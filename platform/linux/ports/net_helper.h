@@ -10,7 +10,7 @@
 
 #include "platform/linux/ports/child_process.h"
 #include "platform/linux/ports/host_device.h"
-#include "platform/linux/ports/snmp_printer_state.h"
+#include "platform/ports/snmp_printer_state.h"
 
 namespace tev {
 

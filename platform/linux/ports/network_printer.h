@@ -12,7 +12,7 @@
 #include "platform/linux/host_layer.h"
 #include "platform/linux/ports/host_device.h"
 #include "platform/linux/ports/net_helper.h"
-#include "platform/linux/ports/snmp_printer_state.h"
+#include "platform/ports/snmp_printer_state.h"
 
 namespace tev {
 

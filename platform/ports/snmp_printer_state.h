@@ -1,15 +1,13 @@
 // What a network printer's own state (the Host Resources MIB values it
 // reports over SNMP) means for a run: the code that ends it, the states
 // named in the note, and the warnings that leave the status alone.
-#ifndef TEV_PLATFORM_LINUX_PORTS_SNMP_PRINTER_STATE_H_
-#define TEV_PLATFORM_LINUX_PORTS_SNMP_PRINTER_STATE_H_
+#ifndef TEV_PLATFORM_PORTS_SNMP_PRINTER_STATE_H_
+#define TEV_PLATFORM_PORTS_SNMP_PRINTER_STATE_H_
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/linux/host_layer.h"
 
 namespace tev {
 
@@ -64,4 +62,4 @@ std::optional<SnmpPrinterState> DecodePrinterState(std::string_view text);
 
 }  // namespace tev
 
-#endif  // TEV_PLATFORM_LINUX_PORTS_SNMP_PRINTER_STATE_H_
+#endif  // TEV_PLATFORM_PORTS_SNMP_PRINTER_STATE_H_

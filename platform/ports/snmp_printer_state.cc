@@ -1,5 +1,5 @@
 // The printer's own state judged for a run.
-#include "platform/linux/ports/snmp_printer_state.h"
+#include "platform/ports/snmp_printer_state.h"
 
 #include <charconv>
 

@@ -1,5 +1,5 @@
 // A network printer's reported state judged for a run.
-#include "platform/linux/ports/snmp_printer_state.h"
+#include "platform/ports/snmp_printer_state.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
