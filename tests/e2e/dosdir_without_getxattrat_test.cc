@@ -1,7 +1,7 @@
 // dosdir as it runs on a kernel without getxattrat (every one before 6.13):
-// a seccomp filter answers the call with ENOSYS, as such a kernel does, so
-// the listing reads each stored attribute value through its directory's
-// descriptor in /proc/self/fd instead.
+// a seccomp filter answers it, and listxattrat that came with it, with
+// ENOSYS, as such a kernel does, so the listing reads each stored attribute
+// value through its directory's descriptor in /proc/self/fd instead.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
@@ -26,6 +26,7 @@ namespace tev {
 namespace {
 
 constexpr int kGetXattrAtCall = 464;
+constexpr int kListXattrAtCall = 465;
 
 struct Listing {
   int status = -1;
@@ -46,7 +47,8 @@ Listing RunWithoutGetxattrat(const std::string& tool,
   argv.push_back(nullptr);
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kGetXattrAtCall, 0, 1),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kGetXattrAtCall, 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kListXattrAtCall, 0, 1),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & 0xFFFF)),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
