@@ -21,7 +21,7 @@
 #include "platform/error.h"
 #include "platform/file_numbers.h"
 #include "platform/linux/dos/drive_model.h"
-#include "platform/linux/dos/find_slots.h"
+#include "platform/linux/dos/find_snapshot.h"
 #include "platform/linux/dos/host_dos.h"
 #include "tests/support/run_process.h"
 #include "utility/file_search.h"

@@ -18,12 +18,13 @@
 #include "platform/dos/dos_date.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_structures.h"
+#include "platform/dos/find_slots.h"
 #include "platform/dos/memory.h"
 #include "platform/dos/transfer_area.h"
 #include "platform/host.h"
 #include "platform/linux/dos/dos_file_info.h"
 #include "platform/linux/dos/drive_model.h"
-#include "platform/linux/dos/find_slots.h"
+#include "platform/linux/dos/find_snapshot.h"
 #include "platform/linux/dos/host_directory.h"
 #include "platform/linux/dos/host_dos.h"
 
@@ -120,18 +121,12 @@ bool FillNextEntry(const FindSnapshot& snapshot, FindDataView& data,
   return false;
 }
 
-void Continue(RegistersLong& r, FindDataView& data, FindTicket ticket,
-              std::uint32_t position) {
-  const FindSnapshot* snapshot = HostFindSlots().Use(ticket);
-  if (snapshot != nullptr && FillNextEntry(*snapshot, data, position)) {
-    Succeed(r);
-    return;
-  }
-  HostFindSlots().Close(ticket);
-  Fail(r, kDosNoMoreFiles);
-}
-
 }  // namespace
+
+FindSlots& HostFindSlots() {
+  static FindSlots slots;
+  return slots;
+}
 
 void HandleFindFirst(RegistersLong& r) {
   DosResult<std::string> pattern = LoadDosPath({r.ds, r.dx});
@@ -167,16 +162,13 @@ void HandleFindFirst(RegistersLong& r) {
     return;
   }
   FindDataView data(Memory(), TransferAddress());
-  const FindTicket ticket = HostFindSlots().Open(std::move(*snapshot));
-  data.set_state(static_cast<std::uint8_t>(split->drive + 1), mask, ticket.slot,
-                 ticket.serial, 0);
-  Continue(r, data, ticket, 0);
+  StartFind(HostFindSlots(), data, split->drive, mask, std::move(*snapshot));
+  ContinueFind(r, HostFindSlots(), data, FillNextEntry);
 }
 
 void HandleFindNext(RegistersLong& r) {
   FindDataView data(Memory(), TransferAddress());
-  Continue(r, data, {data.state_slot(), data.state_serial()},
-           data.state_position());
+  ContinueFind(r, HostFindSlots(), data, FillNextEntry);
 }
 
 }  // namespace tev::dos

@@ -1,12 +1,14 @@
 // Find first and next over FindFirstFileExW: a directory's entries taken
 // once at the first call, matched by their 8.3 names (the volume's own
 // short names) against the pattern as DOS matches, and handed out one a
-// call from a numbered slot that the find data's reserved bytes name.
+// call from the shared table of search slots, which the find data's
+// reserved bytes name.
 #include <algorithm>
 #include <array>
 #include <vector>
 
 #include "platform/dos/dos_structures.h"
+#include "platform/dos/find_slots.h"
 #include "platform/dos/transfer_area.h"
 #include "platform/windows/dos/win_dos.h"
 #include "platform/windows/win_text.h"
@@ -15,7 +17,6 @@ namespace tev::dos {
 namespace {
 
 constexpr std::uint8_t kGuarded = kAttrHidden | kAttrSystem | kAttrDirectory;
-constexpr std::size_t kSlots = 32;
 
 struct Entry {
   std::string name;  // 8.3, upper case
@@ -25,19 +26,18 @@ struct Entry {
   std::uint32_t size;
 };
 
+// The entries a search hands out, taken whole at find first.
 struct Search {
-  std::uint32_t serial = 0;
   std::vector<Entry> entries;
+
+  std::size_t MemoryBytes() const {
+    return sizeof(Search) + entries.capacity() * sizeof(Entry);
+  }
 };
 
-std::array<Search, kSlots>& Slots() {
-  static std::array<Search, kSlots> slots;
+FindSlotTable<Search>& Slots() {
+  static FindSlotTable<Search> slots;
   return slots;
-}
-
-std::uint32_t& LastSerial() {
-  static std::uint32_t serial = 0;
-  return serial;
 }
 
 std::string Upper(std::string text) {
@@ -155,25 +155,18 @@ std::optional<std::vector<Entry>> ReadEntries(const std::wstring& directory,
   return entries;
 }
 
-void Continue(RegistersLong& r, FindDataView& data) {
-  const std::uint16_t slot = data.state_slot();
-  const std::uint32_t position = data.state_position();
-  if (slot < kSlots && Slots()[slot].serial == data.state_serial() &&
-      data.state_serial() != 0 && position < Slots()[slot].entries.size()) {
-    const Entry& entry = Slots()[slot].entries[position];
-    data.set_attribute(entry.attributes);
-    data.set_time(entry.time);
-    data.set_date(entry.date);
-    data.set_size(entry.size);
-    data.set_name(entry.name);
-    data.set_state_position(position + 1);
-    Succeed(r);
-    return;
-  }
-  if (slot < kSlots && Slots()[slot].serial == data.state_serial()) {
-    Slots()[slot] = Search{};
-  }
-  Fail(r, kDosNoMoreFiles);
+// Puts the entry at `position` into the find data; false past the last.
+bool FillEntry(const Search& search, FindDataView& data,
+               std::uint32_t position) {
+  if (position >= search.entries.size()) return false;
+  const Entry& entry = search.entries[position];
+  data.set_attribute(entry.attributes);
+  data.set_time(entry.time);
+  data.set_date(entry.date);
+  data.set_size(entry.size);
+  data.set_name(entry.name);
+  data.set_state_position(position + 1);
+  return true;
 }
 
 }  // namespace
@@ -208,19 +201,15 @@ void HandleFindFirst(RegistersLong& r) {
     Fail(r, error);
     return;
   }
-  // The slot least recently opened takes the new search.
-  const std::uint32_t serial = ++LastSerial();
-  const auto slot = static_cast<std::uint16_t>(serial % kSlots);
-  Slots()[slot] = Search{serial, std::move(*entries)};
   FindDataView data(Memory(), TransferAddress());
-  const int drive = DriveOfFullPath(*directory);
-  data.set_state(static_cast<std::uint8_t>(drive + 1), mask, slot, serial, 0);
-  Continue(r, data);
+  StartFind(Slots(), data, DriveOfFullPath(*directory), mask,
+            Search{std::move(*entries)});
+  ContinueFind(r, Slots(), data, FillEntry);
 }
 
 void HandleFindNext(RegistersLong& r) {
   FindDataView data(Memory(), TransferAddress());
-  Continue(r, data);
+  ContinueFind(r, Slots(), data, FillEntry);
 }
 
 }  // namespace tev::dos

@@ -15,7 +15,7 @@
 #include "platform/dos/memory.h"
 #include "platform/dos/registers.h"
 #include "platform/linux/dos/drive_model.h"
-#include "platform/linux/dos/find_slots.h"
+#include "platform/linux/dos/find_snapshot.h"
 #include "platform/linux/dos/host_directory.h"
 #include "platform/linux/dos/host_dos.h"
 #include "tests/support/run_process.h"
