@@ -124,8 +124,7 @@ bool ListsEveryUserAttribute(const struct statfs& fs) {
 // lists every user attribute. Asked of the entry itself, as a link may
 // lead to another file system, and kept for the few devices a search
 // meets.
-bool DeviceListsEveryUserAttribute(int dir_fd, const char* name,
-                                   dev_t device) {
+bool DeviceListsEveryUserAttribute(int dir_fd, const char* name, dev_t device) {
   struct Known {
     dev_t device;
     bool lists_all;
@@ -233,7 +232,8 @@ std::uint8_t DosAttributesOf(const std::string& host_path,
 std::uint8_t DosAttributesAt(int dir_fd, const char* host_name,
                              const struct stat& st) {
   std::optional<DosAttribValue> stored;
-  if (std::optional<std::string> raw = DosAttribAt(dir_fd, host_name, st.st_dev)) {
+  if (std::optional<std::string> raw =
+          DosAttribAt(dir_fd, host_name, st.st_dev)) {
     stored = DosAttribValue::Parse(*raw);
   }
   return DosAttributesFrom(st.st_mode, stored, host_name);

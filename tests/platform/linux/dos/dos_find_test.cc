@@ -326,8 +326,7 @@ TEST_F(HostFind, StoredAttributesHoldBesideOtherExtendedAttributes) {
   auto list = [&](std::uint8_t mask) {
     std::vector<std::pair<std::string, int>> found;
     RawSearch search(0);
-    for (Answer a = search.First("X\\*.*", mask); !a.carry;
-         a = search.Next()) {
+    for (Answer a = search.First("X\\*.*", mask); !a.carry; a = search.Next()) {
       found.emplace_back(search.name(), search.data().attribute());
     }
     return found;
