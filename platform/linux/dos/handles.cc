@@ -1,4 +1,4 @@
-// The DOS handle table of the host layer.
+// The Linux host's DOS handles over file descriptors.
 #include "platform/linux/dos/handles.h"
 
 #include <errno.h>
@@ -6,35 +6,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <memory>
-
-#include "platform/error.h"
-#include "platform/host_note.h"
+#include "platform/dos/handle_table.h"
 #include "platform/linux/dos/host_dos.h"
-#include "platform/ports/ports.h"
 
 namespace tev::dos {
 namespace {
 
-struct Table {
-  std::array<int, kHandleCount> fds;
-  std::unique_ptr<PortDevice> aux;
-  std::unique_ptr<PortDevice> printer;
-  bool verify = false;
-
-  Table() {
-    fds.fill(-1);
-    fds[kStdinHandle] = STDIN_FILENO;
-    fds[kStdoutHandle] = STDOUT_FILENO;
-    fds[kStderrHandle] = STDERR_FILENO;
-  }
-  ~Table() {
-    for (std::size_t h = kFirstFileHandle; h < fds.size(); ++h) {
-      if (fds[h] >= 0) close(fds[h]);
+// The host side of the handle table: descriptors are file descriptors.
+struct PosixFiles {
+  using Descriptor = int;
+  static constexpr int kNone = -1;
+  static int Standard(std::uint16_t handle) {
+    switch (handle) {
+      case kStdinHandle:
+        return STDIN_FILENO;
+      case kStdoutHandle:
+        return STDOUT_FILENO;
+      default:
+        return STDERR_FILENO;
     }
   }
+  static void Close(int fd) { close(fd); }
 };
+
+using Table = HandleTable<PosixFiles>;
 
 Table& Handles() {
   static Table table;
@@ -80,87 +75,36 @@ WriteOutcome WriteDescriptor(int fd, std::string_view bytes) {
   return {};
 }
 
-WriteOutcome WritePort(std::unique_ptr<PortDevice>& device, PortId port,
-                       std::string_view bytes) {
-  try {
-    if (device == nullptr) device = Ports().Open(port);
-    device->Write(bytes);
-    return {};
-  } catch (const Error&) {
-    // The layer answers with a DOS error; the port's own note belongs to
-    // no report.
-    TakeHostNote();
-    return {kDosWriteFault, 0};
-  }
-}
-
 }  // namespace
 
 WriteOutcome WriteHandle(std::uint16_t handle, std::string_view bytes) {
   Table& table = Handles();
-  if (handle == kAuxHandle) {
-    if (bytes.empty()) return {};
-    return WritePort(table.aux, PortId::kCom1, bytes);
-  }
-  if (handle == kPrinterHandle) {
-    if (bytes.empty()) return {};
-    return WritePort(table.printer, PortId::kPrinterDevice, bytes);
-  }
-  if (handle >= kHandleCount || table.fds[handle] < 0) {
-    return {kDosInvalidHandle, EBADF};
-  }
+  if (Table::IsPortHandle(handle)) return table.WritePort(handle, bytes);
+  const int fd = table.Of(handle);
+  if (fd < 0) return {kDosInvalidHandle, EBADF};
   if (bytes.empty()) return {};
-  return WriteDescriptor(table.fds[handle], bytes);
+  return WriteDescriptor(fd, bytes);
 }
 
 bool AdoptFileDescriptor(int fd, std::uint16_t& handle) {
-  Table& table = Handles();
-  for (std::uint16_t h = kFirstFileHandle; h < kHandleCount; ++h) {
-    if (table.fds[h] < 0) {
-      table.fds[h] = fd;
-      handle = h;
-      return true;
-    }
-  }
-  close(fd);
-  return false;
+  return Handles().Adopt(fd, handle);
 }
 
-int FileDescriptorOf(std::uint16_t handle) {
-  if (handle < kFirstFileHandle || handle >= kHandleCount) return -1;
-  return Handles().fds[handle];
-}
+int FileDescriptorOf(std::uint16_t handle) { return Handles().FileOf(handle); }
 
 int CloseHandle(std::uint16_t handle) {
-  if (handle < kFirstFileHandle || handle >= kHandleCount) return EBADF;
-  int& fd = Handles().fds[handle];
-  if (fd < 0) return EBADF;
-  const int closing = fd;
-  fd = -1;
+  const int closing = Handles().Release(handle);
+  if (closing < 0) return EBADF;
   return close(closing) == 0 ? 0 : errno;
 }
 
-std::uint16_t ClosePortHandles() {
-  std::uint16_t result = 0;
-  for (std::unique_ptr<PortDevice>* device :
-       {&Handles().aux, &Handles().printer}) {
-    std::unique_ptr<PortDevice> closing = std::move(*device);
-    if (closing == nullptr) continue;
-    try {
-      closing->Close();
-    } catch (const Error&) {
-      TakeHostNote();
-      result = kDosWriteFault;
-    }
-  }
-  return result;
-}
+std::uint16_t ClosePortHandles() { return Handles().ClosePorts(); }
 
-bool VerifyWrites() { return Handles().verify; }
-void SetVerifyWrites(bool on) { Handles().verify = on; }
+bool VerifyWrites() { return Handles().verify(); }
+void SetVerifyWrites(bool on) { Handles().set_verify(on); }
 
 int FlushForVerify(int fd) {
-  if (!Handles().verify) return 0;
+  if (!Handles().verify()) return 0;
   struct stat st;
   if (fstat(fd, &st) != 0) return errno;
   if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) return 0;

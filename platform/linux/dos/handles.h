@@ -1,36 +1,16 @@
-// The host layer's DOS handle table: the predefined handles 0 to 4, the
-// files the layer opens, writing through a handle, and the verify flag.
+// The Linux host's DOS handles: the neutral handle table over POSIX file
+// descriptors, writing through a handle, and the flush the verify flag
+// asks for.
 #ifndef TEV_PLATFORM_LINUX_DOS_HANDLES_H_
 #define TEV_PLATFORM_LINUX_DOS_HANDLES_H_
 
 #include <cstdint>
 #include <string_view>
 
+#include "platform/dos/handle_table.h"
 #include "platform/linux/host_layer.h"
 
 namespace tev::dos {
-
-// The predefined handles: standard input, output and error, the auxiliary
-// device (COM1) and the standard printer (the DOS printer device LPT1).
-inline constexpr std::uint16_t kStdinHandle = 0;
-inline constexpr std::uint16_t kStdoutHandle = 1;
-inline constexpr std::uint16_t kStderrHandle = 2;
-inline constexpr std::uint16_t kAuxHandle = 3;
-inline constexpr std::uint16_t kPrinterHandle = 4;
-inline constexpr std::uint16_t kFirstFileHandle = 5;
-inline constexpr std::uint16_t kHandleCount = 256;
-
-// DOS errors of a write beyond those of host_dos.h.
-inline constexpr std::uint16_t kDosWriteFault = 0x1D;
-inline constexpr std::uint16_t kDosDiskFull = 0x27;
-
-// How a write through a handle ended: the DOS error (0 when every byte was
-// written) and, for a host failure, the errno behind it.
-struct WriteOutcome {
-  std::uint16_t dos_error = 0;
-  int host_errno = 0;
-  bool ok() const { return dos_error == 0; }
-};
 
 // Writes every byte of `bytes` through `handle`, or fails: a write that the
 // host cuts short is retried, and one that makes no progress is a failure
