@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "platform/dos/dos_structures.h"
-#include "platform/linux/dos/attribute_plan.h"
+#include "platform/dos/attribute_plan.h"
 #include "platform/linux/dos/host_dos.h"
 
 namespace tev::dos {

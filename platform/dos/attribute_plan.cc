@@ -1,14 +1,22 @@
 // The attribute byte of a host object and the plan of its change.
-#include "platform/linux/dos/attribute_plan.h"
-
-#include <sys/stat.h>
+#include "platform/dos/attribute_plan.h"
 
 #include "platform/dos/dos_structures.h"
 
 namespace tev::dos {
 namespace {
 
-constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+// The bits of a mode this plan reads and sets, as the host's stat gives
+// them: the type field and its directory value, and the write permissions.
+constexpr HostMode kTypeBits = 0170000;
+constexpr HostMode kDirectoryType = 0040000;
+constexpr HostMode kOwnerWrite = 0200;
+constexpr HostMode kOthersWrite = 0020 | 0002;  // group and other
+constexpr HostMode kWriteBits = kOwnerWrite | kOthersWrite;
+
+bool IsDirectoryMode(HostMode mode) {
+  return (mode & kTypeBits) == kDirectoryType;
+}
 
 bool IsDotName(std::string_view name) {
   return !name.empty() && name.front() == '.' && name != "." && name != "..";
@@ -16,13 +24,13 @@ bool IsDotName(std::string_view name) {
 
 }  // namespace
 
-std::uint8_t DosAttributesFrom(mode_t mode,
+std::uint8_t DosAttributesFrom(HostMode mode,
                                const std::optional<DosAttribValue>& dos_attrib,
                                std::string_view host_name) {
-  const bool directory = S_ISDIR(mode);
+  const bool directory = IsDirectoryMode(mode);
   std::uint8_t attributes = directory ? kAttrDirectory : 0;
   if (!directory &&
-      ((mode & S_IWUSR) == 0 ||
+      ((mode & kOwnerWrite) == 0 ||
        (dos_attrib && (dos_attrib->attributes() & kAttrReadOnly) != 0))) {
     attributes |= kAttrReadOnly;
   }
@@ -36,11 +44,11 @@ std::uint8_t DosAttributesFrom(mode_t mode,
   return attributes;
 }
 
-AttributePlan PlanAttributeChange(mode_t mode,
+AttributePlan PlanAttributeChange(HostMode mode,
                                   const std::optional<std::string>& dos_attrib,
                                   std::string_view host_name,
-                                  std::uint8_t attributes, mode_t umask) {
-  const bool directory = S_ISDIR(mode);
+                                  std::uint8_t attributes, HostMode umask) {
+  const bool directory = IsDirectoryMode(mode);
   const std::optional<DosAttribValue> stored =
       dos_attrib ? DosAttribValue::Parse(*dos_attrib) : std::nullopt;
   const std::uint8_t current = DosAttributesFrom(mode, stored, host_name);
@@ -51,8 +59,8 @@ AttributePlan PlanAttributeChange(mode_t mode,
   if (!directory) {
     if (plan.read_only) {
       plan.mode &= ~kWriteBits;
-    } else if ((plan.mode & S_IWUSR) == 0) {
-      plan.mode |= S_IWUSR | ((S_IWGRP | S_IWOTH) & ~umask);
+    } else if ((plan.mode & kOwnerWrite) == 0) {
+      plan.mode |= kOwnerWrite | (kOthersWrite & ~umask);
     }
   }
 

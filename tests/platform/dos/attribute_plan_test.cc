@@ -1,6 +1,6 @@
 // The plan of an attribute change: the mode and user.DOSATTRIB value that
 // an object ends with, from the ones it has.
-#include "platform/linux/dos/attribute_plan.h"
+#include "platform/dos/attribute_plan.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,10 +1,8 @@
-// The attribute rules of the host layer, apart from the host calls: the DOS
-// attribute byte that a host object's mode and user.DOSATTRIB value show,
-// and the mode and value a change of it ends with.
-#ifndef TEV_PLATFORM_LINUX_DOS_ATTRIBUTE_PLAN_H_
-#define TEV_PLATFORM_LINUX_DOS_ATTRIBUTE_PLAN_H_
-
-#include <sys/types.h>
+// The attribute rules of a host whose objects have a Unix mode and a
+// user.DOSATTRIB value, apart from the host calls: the DOS attribute byte
+// that they show, and the mode and value a change of it ends with.
+#ifndef TEV_PLATFORM_DOS_ATTRIBUTE_PLAN_H_
+#define TEV_PLATFORM_DOS_ATTRIBUTE_PLAN_H_
 
 #include <cstdint>
 #include <optional>
@@ -14,6 +12,10 @@
 #include "platform/dos/dos_attrib_value.h"
 
 namespace tev::dos {
+
+// A host object's mode as its stat gives it: the type field and the
+// permission bits, with their Unix values.
+using HostMode = std::uint32_t;
 
 // The attribute bits that user.DOSATTRIB carries for this layer besides
 // read-only.
@@ -26,14 +28,14 @@ inline constexpr std::uint8_t kXattrBits = 0x02 | 0x04 | 0x20;
 // write permission or whose value holds 01h (never for a directory); 02h,
 // 04h and 20h from the value, else 20h for a file and 02h for a name that
 // begins with '.'.
-std::uint8_t DosAttributesFrom(mode_t mode,
+std::uint8_t DosAttributesFrom(HostMode mode,
                                const std::optional<DosAttribValue>& dos_attrib,
                                std::string_view host_name);
 
 // What setting the attribute byte `attributes` comes to.
 struct AttributePlan {
   // The mode the object ends with (unchanged for a directory).
-  mode_t mode = 0;
+  HostMode mode = 0;
   // The user.DOSATTRIB value to write, or nothing when it stays as it is.
   std::optional<std::string> dos_attrib;
   // Whether the object ends read-only (a file whose write bits go).
@@ -48,11 +50,11 @@ struct AttributePlan {
 // value in the form it has, other layers' bits in it kept; a new value (text)
 // is made only when they differ from what the object shows without one, and
 // then carries read-only too. A directory is never made read-only.
-AttributePlan PlanAttributeChange(mode_t mode,
+AttributePlan PlanAttributeChange(HostMode mode,
                                   const std::optional<std::string>& dos_attrib,
                                   std::string_view host_name,
-                                  std::uint8_t attributes, mode_t umask);
+                                  std::uint8_t attributes, HostMode umask);
 
 }  // namespace tev::dos
 
-#endif  // TEV_PLATFORM_LINUX_DOS_ATTRIBUTE_PLAN_H_
+#endif  // TEV_PLATFORM_DOS_ATTRIBUTE_PLAN_H_
