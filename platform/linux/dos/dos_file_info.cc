@@ -18,8 +18,8 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/dos/dos_structures.h"
 #include "platform/dos/attribute_plan.h"
+#include "platform/dos/dos_structures.h"
 #include "platform/linux/dos/host_dos.h"
 
 namespace tev::dos {
