@@ -30,26 +30,26 @@ bool MakePipe(std::array<int, 2>& ends) {
 
 // The child's standard files (the pipes' ends, or /dev/null), the
 // descriptors handed to it, the ones it must not have, and its directory.
-void AddFileActions(posix_spawn_file_actions_t& actions, const ChildSpec& spec,
+void AddFileActions(posix_spawn_file_actions_t& actions, const ChildSpec& child,
                     const std::array<int, 2>& in, const std::array<int, 2>& out,
                     const std::array<int, 2>& err) {
-  if (spec.null_input) {
+  if (child.null_input) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   } else {
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   }
-  if (spec.null_output) {
+  if (child.null_output) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   } else {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   }
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  for (const ChildSpec::Handed& fd : spec.handed) {
+  for (const ChildSpec::Handed& fd : child.handed) {
     posix_spawn_file_actions_adddup2(&actions, fd.ours, fd.theirs);
   }
-  for (int fd : spec.closed) posix_spawn_file_actions_addclose(&actions, fd);
-  if (!spec.directory.empty()) {
-    posix_spawn_file_actions_addchdir_np(&actions, spec.directory.c_str());
+  for (int fd : child.closed) posix_spawn_file_actions_addclose(&actions, fd);
+  if (!child.directory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, child.directory.c_str());
   }
 }
 

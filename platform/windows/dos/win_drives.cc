@@ -72,11 +72,11 @@ std::wstring DriveDirectory(int drive) {
   if (drive == CurrentDrive()) return ProcessDirectory();
   const std::wstring& kept = OtherDriveDirectories()[drive];
   if (!kept.empty()) return kept;
-  const wchar_t spec[] = {static_cast<wchar_t>(L'A' + drive), L':', 0};
+  const wchar_t drive_name[] = {static_cast<wchar_t>(L'A' + drive), L':', 0};
   wchar_t full[MAX_PATH];
-  const DWORD length = GetFullPathNameW(spec, MAX_PATH, full, nullptr);
+  const DWORD length = GetFullPathNameW(drive_name, MAX_PATH, full, nullptr);
   if (length > 0 && length < MAX_PATH) return full;
-  return std::wstring(spec) + L"\\";
+  return std::wstring(drive_name) + L"\\";
 }
 
 void KeepDriveDirectory(int drive, const std::wstring& directory) {
