@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "tests/support/daemon_process.h"
 #include "tests/support/ipp_printer.h"
 
 namespace tev::testing {
@@ -177,20 +178,6 @@ std::string CupsServer::Log() const {
          ReadFileBytes(dir_.File("log/error_log"));
 }
 
-void CupsServer::Stop() {
-  if (cupsd_ <= 0) return;
-  kill(cupsd_, SIGTERM);
-  int status = 0;
-  for (int i = 0; i < 500; ++i) {
-    if (waitpid(cupsd_, &status, WNOHANG) == cupsd_) {
-      cupsd_ = -1;
-      return;
-    }
-    SleepMs(10);
-  }
-  kill(cupsd_, SIGKILL);
-  waitpid(cupsd_, &status, 0);
-  cupsd_ = -1;
-}
+void CupsServer::Stop() { StopChild(cupsd_, 5000); }
 
 }  // namespace tev::testing

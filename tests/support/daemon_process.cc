@@ -62,21 +62,23 @@ bool DaemonProcess::Running(int* status) {
   return false;
 }
 
-void DaemonProcess::Stop() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
+void StopChild(pid_t& pid, int grace_ms) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
   int status = 0;
-  for (int i = 0; i < 300; ++i) {
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
+  for (int i = 0; i < grace_ms / 10; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      pid = -1;
       return;
     }
     SleepMs(10);
   }
-  kill(pid_, SIGKILL);
-  waitpid(pid_, &status, 0);
-  pid_ = -1;
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  pid = -1;
 }
+
+void DaemonProcess::Stop() { StopChild(pid_, 3000); }
 
 void StopProcess(pid_t pid) {
   if (pid <= 0 || kill(pid, SIGTERM) != 0) return;

@@ -38,6 +38,11 @@ class DaemonProcess {
   pid_t pid_ = -1;
 };
 
+// Stops the child `pid` by its id: SIGTERM, then SIGKILL once `grace_ms`
+// have passed; it is reaped and `pid` set to -1. Nothing when `pid` is not
+// above 0.
+void StopChild(pid_t& pid, int grace_ms);
+
 // Stops the process `pid`, which is not a child of the test (a server that
 // made itself a daemon): SIGTERM, then SIGKILL after two seconds.
 void StopProcess(pid_t pid);

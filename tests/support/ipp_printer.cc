@@ -24,6 +24,7 @@
 #include <stdexcept>
 
 #include "platform/clock.h"
+#include "tests/support/daemon_process.h"
 
 namespace tev::testing {
 namespace {
@@ -303,20 +304,6 @@ pid_t IppPrinter::Start(const std::vector<std::string>& args,
   return pid;
 }
 
-void IppPrinter::Stop(pid_t& pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  int status = 0;
-  for (int i = 0; i < 300; ++i) {
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      pid = -1;
-      return;
-    }
-    SleepMs(10);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  pid = -1;
-}
+void IppPrinter::Stop(pid_t& pid) { StopChild(pid, 3000); }
 
 }  // namespace tev::testing
